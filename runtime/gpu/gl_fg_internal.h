@@ -191,15 +191,31 @@ extern GlFgEnv g_fg_env;
 
 // The reprojection method's GL resources, its z-map with the key it was
 // built for, the two saved newer pictures, and its counters.
+// A depth-and-identity map at twice the native size and the key of the
+// frame it was drawn for.
+struct GlRpZMap {
+    unsigned tex, rb, fbo;
+    int w, h;
+    int64_t key = -1;
+};
+// One vertex of the newer frame by its source id: how it is placed.
+struct GlRpVertexId {
+    uint32_t id;
+    uint8_t kind;
+    int8_t view;
+};
 struct GlRp {
     int ready, failed, dbg;
     unsigned zprog, wprog, rprog, zvao, zvbo, evao;
     int z_usize, wu[12], ru[8];
-    unsigned ztex, zrb, zfbo;
-    int zw, zh;
-    int64_t key = -1;
+    // [0] the newer frame's map, [1] the older frame's
+    GlRpZMap zm[2];
     void* v;
     uint32_t nv, cap, zn;
+    // frames warped from both maps, and the older map's builds
+    uint64_t older_frames, builds2;
+    GlRpVertexId* vm;
+    uint32_t vm_n, vm_cap;
     unsigned ls_tex[2], ls_fbo[2];
     int ls_w[2], ls_h[2], ls_sw[2], ls_sh[2], ls_S[2];
     int ls_li[2] = {-1, -1};

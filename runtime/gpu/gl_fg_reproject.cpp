@@ -7,8 +7,12 @@
 // pixel is then moved through that map by each view's transform, and a
 // resolve pass puts the unwarped picture back where the map says it must
 // stay. The map is built once per real frame and reused by every
-// in-between frame of the interval. Only the newer picture is warped;
-// objects that move on their own are held out of the warp for the replay
+// in-between frame of the interval. When the older picture is kept too,
+// its triangles get a map of their own and both pictures are warped: the
+// one nearer in time first, marking in the stencil what it covered, then
+// the other only where the first left nothing, so the farther picture
+// fills what the nearer one cannot place (what a moving object hid).
+// Objects that move on their own are held out of the warp for the replay
 // to draw, and a HUD element that moves shows the older picture at its
 // place for the replay to draw it over.
 #include <math.h>
@@ -165,41 +169,41 @@ bool push_quad(float x0, float y0, float x1, float y1)
 }
 
 
-void free_zmap()
+// The stencil bit the two-map warp marks with; the renderer's own bits
+// (mask, post-effect marks) sit at the bottom and are left as they are.
+constexpr GLuint kCoveredBit = 0x80;
+
+void free_zmap(GlRpZMap& z)
 {
-    GlRp& r = g_rp;
-    if (r.zfbo) gl.DeleteFramebuffers(1, &r.zfbo);
-    if (r.ztex) gl.DeleteTextures(1, &r.ztex);
-    if (r.zrb) gl.DeleteRenderbuffers(1, &r.zrb);
-    r.zfbo = r.ztex = r.zrb = 0;
-    r.zw = r.zh = 0;
-    r.key = -1;
+    if (z.fbo) gl.DeleteFramebuffers(1, &z.fbo);
+    if (z.tex) gl.DeleteTextures(1, &z.tex);
+    if (z.rb) gl.DeleteRenderbuffers(1, &z.rb);
+    z = GlRpZMap{};
 }
 
-bool ensure_zmap(int w, int h)
+bool ensure_zmap(GlRpZMap& z, int w, int h)
 {
-    GlRp& r = g_rp;
-    if (r.zfbo && r.zw == w && r.zh == h) return true;
-    free_zmap();
+    if (z.fbo && z.w == w && z.h == h) return true;
+    free_zmap(z);
     while (gl.GetError() != GL_NO_ERROR) {
     }
-    gl.GenTextures(1, &r.ztex);
-    gl.BindTexture(GL_TEXTURE_2D, r.ztex);
+    gl.GenTextures(1, &z.tex);
+    gl.BindTexture(GL_TEXTURE_2D, z.tex);
     gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, w, h, 0, GL_RGBA, GL_FLOAT, nullptr);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl.BindTexture(GL_TEXTURE_2D, 0);
-    gl.GenRenderbuffers(1, &r.zrb);
-    gl.BindRenderbuffer(GL_RENDERBUFFER, r.zrb);
+    gl.GenRenderbuffers(1, &z.rb);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, z.rb);
     gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
     gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
-    const bool ok = gl.GetError() == GL_NO_ERROR && make_fbo(&r.zfbo, r.ztex, r.zrb);
+    const bool ok = gl.GetError() == GL_NO_ERROR && make_fbo(&z.fbo, z.tex, z.rb);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!ok) {
-        free_zmap();
+        free_zmap(z);
         return false;
     }
-    r.zw = w, r.zh = h;
+    z.w = w, z.h = h;
     fg_cost_ensure();
     fg_cost_cold(&g_fg.cost, 3);
     return true;
@@ -371,17 +375,17 @@ bool push_small(const FgList& L, bool newer, float A)
     return true;
 }
 
-void draw_zmap(const GlRp& r)
+void draw_zmap(const GlRp& r, const GlRpZMap& z)
 {
-    gl.BindFramebuffer(GL_FRAMEBUFFER, r.zfbo);
-    gl.Viewport(0, 0, r.zw, r.zh);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, z.fbo);
+    gl.Viewport(0, 0, z.w, z.h);
     gl.Disable(GL_SCISSOR_TEST);
     gl.ClearColor(0, 0, 0, 0);
     gl.DepthMask(GL_TRUE);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     gl.Enable(GL_DEPTH_TEST);
     gl.UseProgram(r.zprog);
-    gl.Uniform2f(r.z_usize, (float)r.zw, (float)r.zh);
+    gl.Uniform2f(r.z_usize, (float)z.w, (float)z.h);
     gl.BindVertexArray(r.zvao);
     gl.BindBuffer(GL_ARRAY_BUFFER, r.zvbo);
     gl.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)r.nv * 20, r.v, GL_STREAM_DRAW);
@@ -405,6 +409,153 @@ void draw_zmap(const GlRp& r)
     gl.BindVertexArray(0);
     gl.UseProgram(0);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool vm_less(const GlRpVertexId& a, const GlRpVertexId& b)
+{
+    return a.id != b.id ? a.id < b.id : a.kind != b.kind ? a.kind < b.kind : a.view < b.view;
+}
+
+// The newer frame's source vertices by id with how the fit placed them:
+// the older frame's triangles share their ids.
+bool build_vertex_ids(const FgList& N)
+{
+    GlRp& r = g_rp;
+    const GlFg& g = g_fg;
+    const uint64_t most = 3 * (uint64_t)N.prims.length;
+    if (most > r.vm_cap) {
+        if (most > 0x3FFFFFFFu) return false;
+        void* q = realloc(r.vm, most * sizeof(GlRpVertexId));
+        if (!q) return false;
+        r.vm = static_cast<GlRpVertexId*>(q);
+        r.vm_cap = (uint32_t)most;
+    }
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < N.prims.length && 3 * (uint64_t)i + 2 < g.verts_cap; i++)
+        for (int v = 0; v < 3; v++)
+            if (const uint32_t id = N.prims.prims[i].src[v]) {
+                const FgVertexPlace& p = g.verts[3 * i + v];
+                r.vm[n++] = {id, p.kind, p.view};
+            }
+    std::sort(r.vm, r.vm + n, vm_less);
+    r.vm_n = n;
+    return true;
+}
+
+const GlRpVertexId* vertex_id(uint32_t id)
+{
+    const GlRp& r = g_rp;
+    const GlRpVertexId* begin = r.vm;
+    const GlRpVertexId* end = r.vm + r.vm_n;
+    const GlRpVertexId* e =
+        std::lower_bound(begin, end, id, [](const GlRpVertexId& a, uint32_t b) { return a.id < b; });
+    return e != end && e->id == id ? e : nullptr;
+}
+
+// The older frame's triangles and rectangles into the vertex list: its
+// surfaces where the newer frame's fit places the same vertices by the
+// camera, what moves on its own held out (s2: its view over screen depth).
+bool build_older_vertices(const FgList& L, const float* area_of_view, float A, double s2)
+{
+    GlRp& r = g_rp;
+    const FgCamFit& f = g_fg.fit;
+    r.nv = 0;
+    for (uint32_t i = 0; i < L.ncmd; i++) {
+        const uint8_t* rec = L.cmd + L.off[i];
+        uint32_t head[2];
+        memcpy(head, rec, 8);
+        const int kind = (int)(head[0] & 0xFFFF);
+        const uint8_t* p = rec + 8;
+        if (kind == RK_FLAT_RECT || kind == RK_TEX_RECT || kind == RK_TEX_RECT_SCALED) {
+            const float x = (float)(fg_word(p, 0) - L.dx), y = (float)(fg_word(p, 1) - L.dy);
+            const float w = (float)fg_word(p, 2), h = (float)fg_word(p, 3);
+            if (!push_quad(2 * x, 2 * y, 2 * (x + w), 2 * (y + h))) return false;
+            continue;
+        }
+        if (!is_tri(kind)) continue;
+        const int32_t pi = L.cmd_prim[i];
+        if (pi < 0 || (uint32_t)pi >= L.prims.length) continue;
+        const FgPrim& pr = L.prims.prims[pi];
+        float id = 0, iz[3] = {0, 0, 0};
+        int vw = 0;
+        if (!pr.src[0] && !pr.src[1] && !pr.src[2]) {
+            if (pr.dz[0] >= 1 && pr.dz[1] >= 1 && pr.dz[2] >= 1 && screen_view(pr, area_of_view, A, &vw)) {
+                id = 1;
+                for (int v = 0; v < 3; v++) iz[v] = (float)(1.0 / (pr.dz[v] * s2));
+            }
+        } else {
+            bool held = false, agree = true;
+            int view = -1;
+            for (int v = 0; v < 3 && !held; v++) {
+                if (!pr.src[v] || pr.pos[v][2] < 1) {
+                    agree = false;
+                    continue;
+                }
+                const GlRpVertexId* e = vertex_id(pr.src[v]);
+                if (e && e->kind == FG_PLACE_OBJECT) {
+                    held = true;
+                    break;
+                }
+                int own = -1;
+                if (e) own = e->view;
+                else if (!screen_view(pr, area_of_view, A, &own)) own = -1;
+                if (own < 0 || own > 3) agree = false;
+                else if (view < 0) view = own;
+                else if (own != view) agree = false;
+            }
+            if (held) {
+                const float x0 = fminf(pr.sx[0], fminf(pr.sx[1], pr.sx[2])), x1 = fmaxf(pr.sx[0], fmaxf(pr.sx[1], pr.sx[2]));
+                const float y0 = fminf(pr.sy[0], fminf(pr.sy[1], pr.sy[2])), y1 = fmaxf(pr.sy[0], fmaxf(pr.sy[1], pr.sy[2]));
+                id = 2;
+                if ((x1 - x0 > 96 || y1 - y0 > 64) && screen_view(pr, area_of_view, A, &vw)) {
+                    id = 4;
+                    iz[0] = iz[1] = iz[2] = 1e-6f;
+                }
+            } else if (agree && view >= 0 && f.view[view].ok && area_of_view[view] > 0 &&
+                       area_of_view[view] >= 0.15f * A) {
+                id = 1, vw = view;
+                for (int v = 0; v < 3; v++) iz[v] = 1.0f / pr.pos[v][2];
+            }
+        }
+        for (int v = 0; v < 3; v++)
+            if (!push({2 * pr.sx[v], 2 * pr.sy[v], iz[v], id, (float)vw})) return false;
+    }
+    return true;
+}
+
+// One warp of a map and its picture through the transforms M (the
+// program and the shared uniforms set).
+void warp_draw(const GlRp& r, unsigned ztex, unsigned picture, const float* M, int w, int h)
+{
+    gl.ActiveTexture(GL_TEXTURE1);
+    gl.BindTexture(GL_TEXTURE_2D, ztex);
+    gl.ActiveTexture(GL_TEXTURE2);
+    gl.BindTexture(GL_TEXTURE_2D, picture);
+    gl.Uniform4fv(r.wu[6], 12, M);
+    gl.DrawArrays(GL_TRIANGLES, 0, 6 * w * h);
+}
+
+// The stencil state the two-map warp changes, put back afterwards.
+struct StencilSaved {
+    GLint mask, func, ref, vmask, fail, zfail, zpass;
+};
+StencilSaved stencil_save()
+{
+    StencilSaved s{};
+    gl.GetIntegerv(GL_STENCIL_WRITEMASK, &s.mask);
+    gl.GetIntegerv(GL_STENCIL_FUNC, &s.func);
+    gl.GetIntegerv(GL_STENCIL_REF, &s.ref);
+    gl.GetIntegerv(GL_STENCIL_VALUE_MASK, &s.vmask);
+    gl.GetIntegerv(GL_STENCIL_FAIL, &s.fail);
+    gl.GetIntegerv(GL_STENCIL_PASS_DEPTH_FAIL, &s.zfail);
+    gl.GetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &s.zpass);
+    return s;
+}
+void stencil_restore(const StencilSaved& s)
+{
+    gl.StencilMask((GLuint)s.mask);
+    gl.StencilFunc((GLenum)s.func, s.ref, (GLuint)s.vmask);
+    gl.StencilOp((GLenum)s.fail, (GLenum)s.zfail, (GLenum)s.zpass);
 }
 
 } // namespace
@@ -464,7 +615,7 @@ int rp_resources(void)
     gl.GenVertexArrays(1, &r.evao);
     r.dbg = (int)psx_switch(PSX_SW_RP_DEBUG);
     r.noprev = psx_switch(PSX_SW_RP_NOPREV) != 0;
-    r.key = -1;
+    r.zm[0].key = r.zm[1].key = -1;
     r.ready = 1;
     fg_cost_ensure();
     fg_cost_cold(&g_fg.cost, 4);
@@ -480,7 +631,8 @@ void rp_free(void)
     if (r.zvao) gl.DeleteVertexArrays(1, &r.zvao);
     if (r.evao) gl.DeleteVertexArrays(1, &r.evao);
     if (r.zvbo) gl.DeleteBuffers(1, &r.zvbo);
-    free_zmap();
+    free_zmap(r.zm[0]);
+    free_zmap(r.zm[1]);
     for (int s = 0; s < 2; s++) {
         if (r.ls_fbo[s]) gl.DeleteFramebuffers(1, &r.ls_fbo[s]);
         if (r.ls_tex[s]) gl.DeleteTextures(1, &r.ls_tex[s]);
@@ -488,6 +640,7 @@ void rp_free(void)
     free(r.v);
     free(r.needle);
     free(r.pzr);
+    free(r.vm);
     r = GlRp{};
 }
 
@@ -539,7 +692,8 @@ int fg_reproject(int newer, int older, double t, unsigned target, int x, int y, 
             sum[p.view][2] += H;
             cnt[p.view]++;
         }
-    float view[16], M[48];
+    // M: each view's transform from the newer frame to t; M2 from the older
+    float view[16], M[48], M2[48];
     float area[4] = {};
     float A = 0;
     for (int v = 0; v < 4; v++) {
@@ -550,6 +704,7 @@ int fg_reproject(int newer, int older, double t, unsigned target, int x, int y, 
             view[4 * v] = view[4 * v + 1] = 0, view[4 * v + 2] = 1, view[4 * v + 3] = 0;
         }
         float m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, c[3] = {0, 0, 0};
+        float m2[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, c2[3] = {0, 0, 0};
         if ((uint32_t)v < g.fit.views) {
             const float* a = g.fit.view[v].area;
             area[v] = (a[2] - a[0] + 1) * (a[3] - a[1] + 1);
@@ -559,11 +714,18 @@ int fg_reproject(int newer, int older, double t, unsigned target, int x, int y, 
                 memcpy(m, kId, sizeof m);
                 c[0] = c[1] = c[2] = 0;
             }
+            if (!fg_view_affine_older(&g.fit, v, t, m2, c2)) {
+                static const float kId[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+                memcpy(m2, kId, sizeof m2);
+                c2[0] = c2[1] = c2[2] = 0;
+            }
         }
         if (!cnt[v]) area[v] = 0;
         for (int row = 0; row < 3; row++) {
             M[12 * v + 4 * row] = m[3 * row], M[12 * v + 4 * row + 1] = m[3 * row + 1];
             M[12 * v + 4 * row + 2] = m[3 * row + 2], M[12 * v + 4 * row + 3] = c[row];
+            M2[12 * v + 4 * row] = m2[3 * row], M2[12 * v + 4 * row + 1] = m2[3 * row + 1];
+            M2[12 * v + 4 * row + 2] = m2[3 * row + 2], M2[12 * v + 4 * row + 3] = c2[row];
         }
     }
     // 3. underneath, the real picture nearer in time: what the warp cannot
@@ -572,20 +734,42 @@ int fg_reproject(int newer, int older, double t, unsigned target, int x, int y, 
     fg_blit2(r.ls_fbo[under], target, 0, 0, x * S, y * S, w * S, h * S);
     // 4.-8. the z-map, once per newer frame, flip and width
     const int64_t key = ((int64_t)newer + 4 * (int64_t)g.flips) * 1024 + w;
-    if (key != r.key || r.zw != 2 * w || r.zh != 2 * h) {
+    GlRpZMap &z1 = r.zm[0], &z2 = r.zm[1];
+    bool built = false;
+    if (key != z1.key || z1.w != 2 * w || z1.h != 2 * h) {
         r.pz_scale = pz_scale(N);
         const bool with_older = older >= 0 && g.l[older].valid;
-        if (!ensure_zmap(2 * w, 2 * h) || !mark_hud(newer, older) || !build_vertices(N, area, A) ||
+        z1.key = -1;
+        if (!ensure_zmap(z1, 2 * w, 2 * h) || !mark_hud(newer, older) || !build_vertices(N, area, A) ||
             !push_small(N, true, A) || (with_older && !push_small(g.l[older], false, A))) {
             g.reproject_fallback++;
             return 0;
         }
-        draw_zmap(r);
-        r.key = key;
+        draw_zmap(r, z1);
+        z1.key = key;
         r.zn = r.nv;
         r.builds++;
-        r.t_z = (double)(g_fg_env.now_ns() - t0) * 1e-6;
+        built = true;
     }
+    // 9. the older frame's map, when its picture is kept and lies where
+    // the newer one does; without it only the newer picture is warped
+    bool both = false;
+    if (t < 0.999 && prev >= 0 && older >= 0 && g.l[older].valid && g.l[older].wide_off == N.wide_off) {
+        const int64_t key2 = (int64_t)older + 8 * key + 1;
+        if (key2 == z2.key && z2.w == 2 * w && z2.h == 2 * h) {
+            both = true;
+        } else {
+            z2.key = -1;
+            if (build_vertex_ids(N) && ensure_zmap(z2, 2 * w, 2 * h) &&
+                build_older_vertices(g.l[older], area, A, pz_scale(g.l[older]))) {
+                draw_zmap(r, z2);
+                z2.key = key2;
+                r.builds2++;
+                built = both = true;
+            }
+        }
+    }
+    if (built) r.t_z = (double)(g_fg_env.now_ns() - t0) * 1e-6;
     const uint64_t t1 = g_fg_env.now_ns();
     // 10. warp
     gl.BindFramebuffer(GL_FRAMEBUFFER, target);
@@ -599,26 +783,51 @@ int fg_reproject(int newer, int older, double t, unsigned target, int x, int y, 
     gl.Enable(GL_DEPTH_TEST);
     gl.DepthFunc(GL_LESS);
     gl.UseProgram(r.wprog);
-    gl.ActiveTexture(GL_TEXTURE1);
-    gl.BindTexture(GL_TEXTURE_2D, r.ztex);
-    gl.ActiveTexture(GL_TEXTURE2);
-    gl.BindTexture(GL_TEXTURE_2D, r.ls_tex[slot]);
     gl.Uniform1i(r.wu[0], 1);
     gl.Uniform2f(r.wu[1], (float)(2 * w), (float)(2 * h));
     gl.Uniform1f(r.wu[2], 2.0f);
     gl.Uniform2f(r.wu[3], (float)w, (float)h);
     gl.Uniform2f(r.wu[4], 0.0f, 0.0f);
     gl.Uniform4fv(r.wu[5], 4, view);
-    gl.Uniform4fv(r.wu[6], 12, M);
     gl.Uniform1f(r.wu[7], 0.0f);
     gl.Uniform1i(r.wu[8], 2);
     gl.Uniform2f(r.wu[9], 0.0f, 0.0f);
     gl.Uniform1f(r.wu[10], (float)S);
     gl.Uniform1i(r.wu[11], r.dbg);
     gl.BindVertexArray(r.evao);
-    gl.DrawArrays(GL_TRIANGLES, 0, 6 * w * h);
+    if (!both) {
+        warp_draw(r, z1.tex, r.ls_tex[slot], M, w, h);
+    } else if (t > 0.001) {
+        // the picture nearer in time first; the other fills only what the
+        // first left uncovered
+        const bool older_first = t < 0.5;
+        const StencilSaved st = stencil_save();
+        gl.Enable(GL_STENCIL_TEST);
+        gl.StencilMask(kCoveredBit);
+        gl.ClearStencil(0);
+        gl.Clear(GL_STENCIL_BUFFER_BIT);
+        gl.StencilFunc(GL_ALWAYS, (GLint)kCoveredBit, kCoveredBit);
+        gl.StencilOp(GL_KEEP, GL_REPLACE, GL_REPLACE);
+        if (older_first) warp_draw(r, z2.tex, r.ls_tex[prev], M2, w, h);
+        else warp_draw(r, z1.tex, r.ls_tex[slot], M, w, h);
+        gl.Clear(GL_DEPTH_BUFFER_BIT);
+        gl.StencilFunc(GL_EQUAL, 0, kCoveredBit);
+        gl.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        if (older_first) warp_draw(r, z1.tex, r.ls_tex[slot], M, w, h);
+        else warp_draw(r, z2.tex, r.ls_tex[prev], M2, w, h);
+        // the mark goes; the renderer's bits were never written
+        gl.Clear(GL_STENCIL_BUFFER_BIT);
+        stencil_restore(st);
+        gl.Disable(GL_STENCIL_TEST);
+    }
     gl.Disable(GL_DEPTH_TEST);
-    // 12. resolve: what must not move comes from the unwarped picture
+    // 12. resolve: what must not move comes from the unwarped picture, by
+    // the map of the picture nearer in time
+    const bool by_older = both && t < 0.5;
+    gl.ActiveTexture(GL_TEXTURE1);
+    gl.BindTexture(GL_TEXTURE_2D, by_older ? z2.tex : z1.tex);
+    gl.ActiveTexture(GL_TEXTURE2);
+    gl.BindTexture(GL_TEXTURE_2D, by_older ? r.ls_tex[prev] : r.ls_tex[slot]);
     gl.UseProgram(r.rprog);
     gl.Uniform1i(r.ru[0], 2);
     gl.Uniform1i(r.ru[1], 1);
@@ -631,7 +840,7 @@ int fg_reproject(int newer, int older, double t, unsigned target, int x, int y, 
     gl.ActiveTexture(GL_TEXTURE3);
     gl.BindTexture(GL_TEXTURE_2D, prev >= 0 ? r.ls_tex[prev] : r.ls_tex[slot]);
     gl.Uniform1i(r.ru[6], 3);
-    gl.Uniform1i(r.ru[7], prev >= 0 && !r.noprev ? 1 : 0);
+    gl.Uniform1i(r.ru[7], prev >= 0 && !r.noprev && !by_older ? 1 : 0);
     gl.DrawArrays(GL_TRIANGLES, 0, 3);
     gl.BindTexture(GL_TEXTURE_2D, 0);
     // 13. restore
@@ -645,6 +854,7 @@ int fg_reproject(int newer, int older, double t, unsigned target, int x, int y, 
     gl.Disable(GL_SCISSOR_TEST);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     r.frames++;
+    if (both) r.older_frames++;
     r.t_w = (double)(g_fg_env.now_ns() - t1) * 1e-6;
     return 1;
 }

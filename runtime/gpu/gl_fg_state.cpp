@@ -61,6 +61,7 @@ void gl_fg_reset(void)
     free(g_rp.v);
     free(g_rp.needle);
     free(g_rp.pzr);
+    free(g_rp.vm);
     g_rp = GlRp{};
     g.~GlFg();
     new (&g) GlFg();
@@ -232,7 +233,7 @@ int gl_renderer_frame_gen_json(char* buf, size_t size)
         (ull)g_glp.swaps_total, samples, cold, probes, (ull)g.ignored_late,
         (ull)g.ignored_bp, real_cpu * 1e3, real_gpu * 1e3, ceiling, g.trip_late, g.trip_bp, g.trip_behind,
         g.fit.place_camera, g.fit.place_object, g.fit.place_neighbour, g.fit.place_unchanged, (ull)g.skip_unplaced,
-        0ull, g_rp.pz_scale, angle, shift, g.fit.clamped, g.fit.guessed, g.fit.ok, (ull)g.rejected, text(g.reject_why),
+        (ull)g_rp.older_frames, g_rp.pz_scale, angle, shift, g.fit.clamped, g.fit.guessed, g.fit.ok, (ull)g.rejected, text(g.reject_why),
         text(g.noplan_why), 0.0, g_rp.t_z, g_rp.t_w, g_rp.zn, (ull)g_rp.frames, (ull)g.reproject_fallback, g.reproject, (ull)g.np_brk,
         (ull)g.np_stale, (ull)g.np_held, (ull)g.np_room, (ull)g.end_ahead, (ull)g.end_bp, (ull)g.end_phase);
 }

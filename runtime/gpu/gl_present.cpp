@@ -16,10 +16,13 @@
 #include "gpu/gl_perf.h"
 #include "gpu/gl_post.h"
 #include "gpu/gl_present_draw.h"
+#include "gpu/gl_render_pass_gen.h"
 #include "gpu/gl_renderer.h"
+#include "gpu/gl_ring.h"
 #include "gpu/gl_rt.h"
 #include "gpu/gl_rt_internal.h"
 #include "gpu/gl_state.h"
+#include "gpu/gl_stereo.h"
 #include "gpu/gl_wide.h"
 #include "gpu/ws_nw.h"
 #include "gpu/gpu_core.h"
@@ -67,23 +70,6 @@ void window_size(int* w, int* h)
     psx_sdl_get_window_size_in_pixels(g_glr.win, w, h);
 }
 
-// Window framebuffer, whole viewport, no scissor; cleared to black when
-// asked.
-void begin_window(int win_w, int win_h, bool clear)
-{
-    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl.Disable(GL_SCISSOR_TEST);
-    gl.Disable(GL_STENCIL_TEST);
-    gl.Disable(GL_DEPTH_TEST);
-    gl_blend_off();
-    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl.Viewport(0, 0, win_w, win_h);
-    if (clear) {
-        gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        gl.Clear(GL_COLOR_BUFFER_BIT);
-    }
-}
-
 void finish_present(int kind, int sx, int sy, int sw, int sh, const GlRect& dst)
 {
     gl_present_log(kind, sx, sy, sw, sh, dst);
@@ -114,7 +100,7 @@ void present_fmv_hd(const FmvHdFrame& f)
 {
     int win_w, win_h;
     window_size(&win_w, &win_h);
-    begin_window(win_w, win_h, true);
+    gl_present_begin_window(win_w, win_h, true);
     GlRect fit{0, 0, win_w, (int)((int64_t)win_w * f.height / f.width)};
     if (fit.h > win_h) {
         fit.h = win_h;
@@ -170,7 +156,7 @@ GlRect surface_to_window(unsigned fbo, unsigned tex, int tex_w, const GlRect& sr
     window_size(&win_w, &win_h);
     const GlRect fit = gl_present_fit(win_w, win_h, a, b);
     const bool bars = gl_present_leaves_bars(fit, win_w, win_h) != 0;
-    begin_window(win_w, win_h, bars);
+    gl_present_begin_window(win_w, win_h, bars);
     if (bars) gl_present_bezel(win_w, win_h);
     postfx_note_source(fbo, tex, tex_w, 512, src.x, src.y, src.w, src.h);
     GlQuad q;
@@ -195,6 +181,8 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3)
     if (!usable()) return;
     gl_flush_all(GL_SITE_PUBLIC);
     flush_cpu_upload();
+    // a fresh stereo pair of this rectangle is shown in its place
+    if (gl_stereo_present(x, y, w, h)) return;
     const GlRect src{x, y, w, h};
     if (gl_present_should_skip(&g_glp.track, 0, src, demand())) {
         ++g_glp.track.skips;
@@ -227,6 +215,8 @@ GlOverlayCopies g_gl_overlay_copies;
 void gl_renderer_present_vram(int x, int y, int w, int h, int smooth, int force_4_3)
 {
     forget_fmv_match();
+    // what a render pass of this picture's rectangle shows of it
+    if (!rt_on_render_thread()) pass_gen_note_present_crop(x, y, w, h);
     if (rth_record_mode()) {
         const int args[6] = {x, y, w, h, smooth, force_4_3};
         if (rth_record_present(RK_PRESENT_VRAM, 6, args)) return;
@@ -316,7 +306,7 @@ void gl_renderer_present(const uint32_t* pixels, int w, int h, int smooth, int f
     }
     int win_w, win_h;
     window_size(&win_w, &win_h);
-    begin_window(win_w, win_h, true);
+    gl_present_begin_window(win_w, win_h, true);
     const int a = force_4_3 ? 4 : g_glp.aspect_num, b = force_4_3 ? 3 : g_glp.aspect_den;
     float u_right = 1.0f;
     const GlRect fit = gl_present_host_fit(gl_present_fit(win_w, win_h, a, b), w, h, visible_w, &u_right);
@@ -351,7 +341,7 @@ void gl_renderer_present_blank(void)
     if (g_gli.enabled) gl_interp_blend_reset();
     int win_w, win_h;
     window_size(&win_w, &win_h);
-    begin_window(win_w, win_h, true);
+    gl_present_begin_window(win_w, win_h, true);
     finish_present(3, 0, 0, 0, 0, GlRect{0, 0, win_w, win_h});
     if (g_glp.track.force_remaining > 0) --g_glp.track.force_remaining;
     g_glp.track.last_path = 3;
@@ -364,7 +354,7 @@ int gl_renderer_present_hold_last(void)
     int win_w, win_h;
     window_size(&win_w, &win_h);
     if (win_w < 1 || win_h < 1) return 0;
-    begin_window(win_w, win_h, true);
+    gl_present_begin_window(win_w, win_h, true);
     const int tw = g_glp.hold_tw, th = g_glp.hold_th;
     GlRect vp{0, 0, win_w, win_h};
     const bool native = g_glp.hold_kind == 2;
@@ -407,6 +397,7 @@ void gl_renderer_invalidate_present(void)
 {
     gl_renderer_render_thread_sync("invalidate_present");
     gl_present_track_invalidate(&g_glp.track);
+    g_gls.valid = 0;
     g_glp.hold_kind = 0;
     gl_interp_blend_reset();
 }

@@ -152,6 +152,21 @@ void gl_present_target_quad(const GlQuad& q)
     draw_fullscreen();
 }
 
+void gl_present_begin_window(int win_w, int win_h, bool clear)
+{
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.Disable(GL_STENCIL_TEST);
+    gl.Disable(GL_DEPTH_TEST);
+    gl_blend_off();
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.Viewport(0, 0, win_w, win_h);
+    if (clear) {
+        gl.ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+    }
+}
+
 void gl_present_bezel(int win_w, int win_h)
 {
     const GlPrograms& p = g_glr.p;

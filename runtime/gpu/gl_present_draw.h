@@ -30,6 +30,10 @@ GlQuadSampling gl_present_quad_sampling(const GlQuad& q);
 
 void gl_present_target_quad(const GlQuad& q);
 
+// The window framebuffer, whole viewport, no scissor, stencil, depth or
+// blending; cleared to black when asked.
+void gl_present_begin_window(int win_w, int win_h, bool clear);
+
 // The bezel over the whole window (before the picture).
 void gl_present_bezel(int win_w, int win_h);
 

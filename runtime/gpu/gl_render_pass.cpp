@@ -78,13 +78,10 @@ int local_code()
     return 0;
 }
 
-// A wide target whose key is x (with a surface): its framebuffer, else 0.
 unsigned wide_target_at(int x)
 {
-    if (g_glw.w <= 0) return 0;
-    for (const GlWideSlot& s : g_glw.slot)
-        if (s.fbo && s.base == x) return s.fbo;
-    return 0;
+    const GlWideSlot* s = gl_pass_wide_slot(x);
+    return s ? s->fbo : 0;
 }
 
 // The GPU core streams an upload's pixels into the CPU copy before the
@@ -108,11 +105,18 @@ int take_backup(int x, int y, int w, int h)
     d.stage = "backup_raw";
     if (!pass_make_color_fbo(&p.pb_raw, w, h, GL_R16UI, GL_RED_INTEGER, GL_UNSIGNED_SHORT, 0))
         return refuse("backup_raw");
-    // the wide targets keep their own rows: not backed up here, so a
-    // rectangle on one is refused before anything is copied
-    if (wide_target_at(x)) {
+    // a wide target keyed at x draws the same rows wider: they go back too
+    const GlWideSlot* ws = gl_pass_wide_slot(x);
+    p.pb_wide_src = 0;
+    if (ws) {
         d.stage = "backup_wide";
-        return refuse("backup_wide");
+        const int a = ws->as > 0 ? ws->as : 1;
+        if (!pass_make_color_fbo(&p.pb_wide, g_glw.w * a, h * a, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 1))
+            return refuse("backup_wide");
+        pass_blit(ws->fbo, p.pb_wide.fbo, 0, y * a, 0, 0, g_glw.w * a, h * a,
+                  GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        p.pb_wide_src = ws->fbo;
+        p.pb_wide_scale = a;
     }
     pass_blit(g_glr.hr_fbo, p.pb_hr.fbo, x * s, y * s, 0, 0, w * s, h * s, GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     pass_blit(g_glr.raw_fbo, p.pb_raw.fbo, x, y, 0, 0, w, h, GL_COLOR_BUFFER_BIT);
@@ -145,16 +149,28 @@ int transaction_begin(int kind, int x, int y, int w, int h, int new_generation, 
     p.allocs_begin = p.allocs;
     pass_flush(8747);
     const int s = scale();
-    d.capture_w = w * s;
-    d.capture_h = h * s;
+    // frames presented from a wide target keyed at x: the pass image is
+    // the rows of that target over its whole width
+    const int wide = g_gli.source_path == 1 && wide_target_at(x) != 0;
+    d.wide = wide;
+    // otherwise the part of the rectangle the last VRAM present showed
+    int32_t crop[4] = {x, y, w, h};
+    const PassGenState& pg = g_glpgen;
+    if (kind == kPass && !wide && pg.crop_set) {
+        if (pg.crop_dx < 0 || pg.crop_dy < 0 || pg.crop_dx + pg.crop_w > w || pg.crop_dy + pg.crop_h > h)
+            return refuse("present_crop");
+        crop[0] = x + pg.crop_dx, crop[1] = y + pg.crop_dy, crop[2] = pg.crop_w, crop[3] = pg.crop_h;
+    }
+    d.capture_w = (wide ? g_glw.w : crop[2]) * s;
+    d.capture_h = (wide ? h : crop[3]) * s;
     if (kind == kEye) gl_stereo_note_rect(x, y, w, h);
     if (kind == kPass) {
-        const char* why = new_generation ? pass_gen_open(x, y, w, h, d.capture_w, d.capture_h, span_frames)
+        const char* why = new_generation ? pass_gen_open(x, y, w, h, crop, d.capture_w, d.capture_h, span_frames, wide)
                                          : pass_gen_check_write(x, y, w, h);
         if (why) return refuse(why);
     }
     const bool reuse = reuse_backup && p.pb_valid && p.pb_x == x && p.pb_y == y && p.pb_w == w && p.pb_h == h &&
-                       p.pb_scale == s && !wide_target_at(x);
+                       p.pb_scale == s && wide_target_at(x) == p.pb_wide_src;
     if (reuse)
         ++p.pb_reused;
     else if (!take_backup(x, y, w, h))
@@ -195,6 +211,8 @@ int gl_renderer_stereo_unavailable(void)
 }
 
 int gl_renderer_local_view_unavailable(void) { return local_code(); }
+
+int gl_pass_eye_code(void) { return eye_code(); }
 
 int gl_renderer_pass_begin(int x, int y, int w, int h, int new_generation, int span_frames, int reuse_backup)
 {

@@ -27,6 +27,8 @@ int gl_renderer_pass_unavailable(void);
 int gl_renderer_pass_ready(void);
 int gl_renderer_stereo_unavailable(void);
 int gl_renderer_local_view_unavailable(void);
+// The stereo eye's code without the context hand-over (the presenter's).
+int gl_pass_eye_code(void);
 
 // 1 open, 0 refused (reason in the begin record).
 int gl_renderer_pass_begin(int x, int y, int w, int h, int new_generation, int span_frames, int reuse_backup);
@@ -59,6 +61,10 @@ int gl_pass_refuse_write(const char* op, int x, int y, int w, int h);
 int gl_pass_refuse_wrapped(const char* op, int x, int y, int w, int h);
 // 1 while a transaction is open.
 int gl_pass_active(void);
+
+struct GlWideSlot;
+// The wide target whose key is x and that has a surface, or null.
+const GlWideSlot* gl_pass_wide_slot(int x);
 
 // The FNV-1a hash of the CPU copy of VRAM the verification compares.
 uint64_t gl_pass_vram_hash(const uint16_t* vram);

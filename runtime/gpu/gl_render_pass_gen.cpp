@@ -13,6 +13,8 @@
 #include "gpu/gl_interp.h"
 #include "gpu/gl_render_pass_state.h"
 #include "gpu/gl_rt.h"
+#include "gpu/gl_wide.h"
+#include "gpu/gpu_core.h"
 #include "gpu/present_neighbours.h"
 #include "gpu/render_pass_plan.h"
 #include "platform/psx_clock.h"
@@ -41,6 +43,23 @@ void capture_into(unsigned tex, const PassGeneration& g)
     gl.Disable(GL_SCISSOR_TEST);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, s.fbo);
     gl.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    if (g.wide) {
+        // the wide target keyed at the crop's x, its 4:3 centre brought up
+        // to date first as its present does
+        const GlWideSlot* ws = gl_pass_wide_slot(g.crop[0]);
+        if (ws && g_glw.w >= 1) {
+            wide_blit_center(ws->fbo, ws->base);
+            const int a = ws->as > 0 ? ws->as : 1;
+            gl.Disable(GL_SCISSOR_TEST);
+            gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, s.fbo);
+            gl.BindFramebuffer(GL_READ_FRAMEBUFFER, ws->fbo);
+            gl.BlitFramebuffer(0, g.crop[1] * a, g_glw.w * a, (g.crop[1] + g.crop[3]) * a, 0, 0, g.cap_w, g.cap_h,
+                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        return;
+    }
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, g_glr.hr_fbo);
     const int x = g.crop[0] * sc, y = g.crop[1] * sc, w = g.crop[2] * sc, h = g.crop[3] * sc;
     gl.BlitFramebuffer(x, y, x + w, y + h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -116,7 +135,20 @@ void pass_gen_choose_write(GlPassBeginDiag* d)
     }
 }
 
-const char* pass_gen_open(int x, int y, int w, int h, int cap_w, int cap_h, int span_frames)
+void pass_gen_note_present_crop(int x, int y, int w, int h)
+{
+    GpuDisplayInfo d{};
+    gpu_get_display_info(&d);
+    PassGenState& s = g_glpgen;
+    s.crop_set = 1;
+    s.crop_dx = x - d.x;
+    s.crop_dy = y - d.y;
+    s.crop_w = w;
+    s.crop_h = h;
+}
+
+const char* pass_gen_open(int x, int y, int w, int h, const int32_t crop[4], int cap_w, int cap_h, int span_frames,
+                          int wide)
 {
     PassGenState& s = g_glpgen;
     if (s.write < 0) return "generation_state";
@@ -127,10 +159,11 @@ const char* pass_gen_open(int x, int y, int w, int h, int cap_w, int cap_h, int 
     g = PassGeneration{};
     g.stamp = ++s.order;
     g.cycle = psx_cycle_count;
-    g.crop[0] = x, g.crop[1] = y, g.crop[2] = w, g.crop[3] = h;
+    memcpy(g.crop, crop, sizeof g.crop);
     g.rect[0] = x, g.rect[1] = y, g.rect[2] = w, g.rect[3] = h;
     g.cap_w = cap_w, g.cap_h = cap_h;
     g.source_path = g_gli.source_path;
+    g.wide = wide;
     g.span = span_frames > 0 ? (uint32_t)span_frames : 1u;
     g.flip_shown = s.flip_shown;
     capture_into(s.tex[s.write][0], g);
@@ -304,11 +337,11 @@ uint32_t gl_renderer_pass_plan(uint32_t frames, uint32_t offset, uint32_t* phase
     if (candidates) *candidates = wanted;
     if (got == 0 && wanted && in.budget <= 0) ++s.starved;
     for (uint32_t i = 0; i < got; i++) phases[i] = q[i];
-    const double ms = 1000.0 / (double)psx_perf_frequency();
-    const double diag[9] = {(double)idle * ms, (double)present * ms, (double)pass * ms, 2.0 * gi.cost_ema * ms,
-                            slack * ms, in.frame_length * ms, in.cost * ms, in.budget * ms, 0};
+    const double us = 1e6 / (double)psx_perf_frequency();
+    const double diag[9] = {(double)idle * us, (double)present * us, (double)pass * us, 2.0 * gi.cost_ema * us,
+                            slack * us, in.frame_length * us, in.cost * us, in.budget * us, 0};
     s.plan_diag[0] = s.plans;
-    s.plan_diag[1] = gi.captures;
+    s.plan_diag[1] = up()->frame_count();
     s.plan_diag[2] = s.starved;
     for (int i = 0; i < 8; i++) s.plan_diag[3 + i] = (uint64_t)(diag[i] > 0 ? diag[i] : 0);
     s.plan_diag[11] = (uint64_t)wanted | (uint64_t)got << 32;

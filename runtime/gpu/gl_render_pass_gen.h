@@ -18,6 +18,7 @@ struct PassGeneration {
     uint64_t stamp, cycle;
     int32_t crop[4], rect[4];
     int32_t cap_w, cap_h, source_path;
+    int wide; // captured from the wide target keyed at crop x
     uint32_t count;
     uint32_t thresholds[kPassGenImages];
     uint32_t span;
@@ -30,6 +31,10 @@ struct PassGenState {
     unsigned tex[kPassGenSlots][kPassGenImages];
     int alloc_n[kPassGenSlots], alloc_w[kPassGenSlots], alloc_h[kPassGenSlots];
     int cur = -1, write = -1, promote = -1;
+    // the last VRAM present's rectangle against the display origin: what a
+    // render pass shows of its rectangle
+    int crop_set;
+    int32_t crop_dx, crop_dy, crop_w, crop_h;
     uint64_t order;
     int flip_shown;
     unsigned fbo;
@@ -57,7 +62,11 @@ int pass_gen_reserve(int slot, int count, int w, int h);
 // generation there, or check the open one still takes images. A refusal
 // reason, or null.
 void pass_gen_choose_write(GlPassBeginDiag* d);
-const char* pass_gen_open(int x, int y, int w, int h, int cap_w, int cap_h, int span_frames);
+// crop: the part of the rectangle the images show (VRAM pixels).
+const char* pass_gen_open(int x, int y, int w, int h, const int32_t crop[4], int cap_w, int cap_h, int span_frames,
+                          int wide);
+// A VRAM present of (x, y, w, h) on the emulation thread: its crop.
+void pass_gen_note_present_crop(int x, int y, int w, int h);
 const char* pass_gen_check_write(int x, int y, int w, int h);
 // The end's part: the pass image under its stamp.
 void pass_gen_keep(uint32_t stamp);
@@ -78,6 +87,9 @@ uint32_t gl_renderer_pass_plan(uint32_t frames, uint32_t offset, uint32_t* phase
                                uint32_t* candidates);
 int gl_renderer_pass_note_cost(uint64_t ticks);
 int gl_renderer_pass_service_presents(void);
+// Plan count, frame, plans starved by a zero budget, then idle, present,
+// pass, twice the present cost, slack, frame length, cost and budget in
+// microseconds, then the candidates (low word) and the planned count.
 void gl_renderer_pass_plan_diag(uint64_t out[12]);
 int gl_renderer_pass_set_flip_shown(int shown);
 // Arms dumps of the next count generations into dir (a folder beside the

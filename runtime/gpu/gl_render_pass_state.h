@@ -39,6 +39,11 @@ struct GlPassState {
     int pb_valid, pb_x, pb_y, pb_w, pb_h, pb_scale;
     uint64_t pb_reused;
     GlPassSurface pb_hr, pb_raw;
+    // the wide target whose key is the rectangle's x: its framebuffer (0
+    // none), its scale then, and rows y..y+h over its whole width
+    unsigned pb_wide_src;
+    int pb_wide_scale;
+    GlPassSurface pb_wide;
     std::vector<uint16_t> pb_cpu;
     GlPassTracking pb_track;
     // the journal: CPU pixels in the core's record, surfaces here

@@ -11,6 +11,7 @@
 #include "gpu/gl_hires_queue.h"
 #include "gpu/gl_present.h"
 #include "gpu/gl_render_pass_state.h"
+#include "gpu/gl_wide.h"
 #include "gpu/gpu_render.h"
 
 GlPassState g_glpass;
@@ -140,6 +141,14 @@ void pass_tracking_restore(const GlPassTracking* t)
 
 int gl_pass_active(void) { return g_glpass.active; }
 
+const GlWideSlot* gl_pass_wide_slot(int x)
+{
+    if (g_glw.w <= 0) return nullptr;
+    for (const GlWideSlot& s : g_glw.slot)
+        if (s.fbo && s.base == x) return &s;
+    return nullptr;
+}
+
 int gl_pass_refuse_write(const char* op, int x, int y, int w, int h)
 {
     GlPassState& p = g_glpass;
@@ -208,6 +217,14 @@ void transaction_restore_ex(int keep)
     pass_blit(p.pb_hr.fbo, g_glr.hr_fbo, 0, 0, p.x * s, p.y * s, p.w * s, p.h * s,
               keep ? GL_STENCIL_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     pass_blit(p.pb_raw.fbo, g_glr.raw_fbo, 0, 0, p.x, p.y, p.w, p.h, GL_COLOR_BUFFER_BIT);
+    // the wide rows, while the target keyed at x still has that surface
+    const GlWideSlot* ws = p.pb_wide_src ? gl_pass_wide_slot(p.x) : nullptr;
+    if (ws && ws->fbo == p.pb_wide_src) {
+        const int a = p.pb_wide_scale;
+        pass_blit(p.pb_wide.fbo, ws->fbo, 0, 0, 0, p.y * a, g_glw.w * a, p.h * a,
+                  keep ? GL_STENCIL_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        wst_add((int)(ws - g_glw.slot), 0, p.y, g_glw.w, p.y + p.h);
+    }
     if (g_gld.vram)
         for (int row = 0; row < p.h; row++)
             memcpy(g_gld.vram + (size_t)(p.y + row) * 1024 + p.x, p.pb_cpu.data() + (size_t)row * p.w,

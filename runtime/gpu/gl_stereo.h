@@ -87,4 +87,12 @@ int32_t psx_mod_openxr_end(int32_t submit);
 // 1 when the desktop mirror follows a running VR runtime
 // (PSX_VR_DESKTOP_MIRROR "0..." switches it off).
 int gl_xr_mirror_active(void);
+// The mirror's mode: 0 off, 1 the left eye, 2 both eyes, 3 the right eye.
+int gl_xr_mirror_mode(void);
+
+// The presenter's stereo path for the VRAM rectangle (x, y, w, h): 1 when
+// the published pair is shown instead (stereo output on, the pair fresh,
+// no transaction open, captured for w x h at the current scale).
+int gl_stereo_present_due(int w, int h);
+int gl_stereo_present(int x, int y, int w, int h);
 void gl_stereo_vr_reset(void);

@@ -13,6 +13,7 @@
 #include "gpu/gl_render_pass_gen.h"
 #include "gpu/gl_render_pass_state.h"
 #include "gpu/gl_rt.h"
+#include "gpu/gl_xr_handover.h"
 
 GlStereo g_gls;
 
@@ -76,6 +77,7 @@ void gl_stereo_state_reset(void)
 {
     g_gls = GlStereo{};
     gl_stereo_vr_reset();
+    gl_xr_handover_reset();
 }
 
 int gl_renderer_stereo_end(int eye, int keep)

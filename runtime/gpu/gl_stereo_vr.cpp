@@ -10,6 +10,7 @@
 #include "gpu/gl_render_pass_state.h"
 #include "gpu/gl_rt.h"
 #include "gpu/gl_stereo.h"
+#include "gpu/gl_xr_handover.h"
 #include "gpu/vr_openxr.h"
 
 namespace {
@@ -116,12 +117,10 @@ int32_t psx_mod_openxr_end(int32_t submit)
         send = !s_begin_has_pair || p.sequence != s_begin_pair;
         if (send) psx_openxr_pair_metadata(p.sequence, p.stamp);
     }
-    // no VR runtime is built in, so there is no swapchain an eye could be
-    // copied into: the frame end gets no copy routine
-    return psx_openxr_end(send, nullptr, nullptr);
+    return psx_openxr_end(send, gl_xr_copy_eye, nullptr);
 }
 
-int gl_xr_mirror_active(void)
+int gl_xr_mirror_mode(void)
 {
     if (s_mirror == -2) {
         const char* v = psx_switch_text(PSX_SW_VR_DESKTOP_MIRROR);
@@ -136,8 +135,10 @@ int gl_xr_mirror_active(void)
         else
             s_mirror = 1;
     }
-    return s_mirror == 0 ? 0 : stats().running ? 1 : 0;
+    return s_mirror;
 }
+
+int gl_xr_mirror_active(void) { return gl_xr_mirror_mode() == 0 ? 0 : stats().running ? 1 : 0; }
 
 void gl_stereo_vr_reset(void)
 {

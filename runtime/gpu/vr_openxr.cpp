@@ -160,7 +160,7 @@ int32_t psx_openxr_interp_gate(int32_t a, int32_t b, int32_t c, int32_t d) { ret
 int32_t psx_openxr_view(const void*) { return 0; }
 int32_t psx_openxr_begin(uint32_t, uint32_t) { return 0; }
 int32_t psx_openxr_quad(const void*) { return 0; }
-int32_t psx_openxr_end(int32_t, void (*)(uint32_t, void*), void*) { return 0; }
+int32_t psx_openxr_end(int32_t, PsxOpenXrCopyEye, void*) { return 0; }
 void psx_openxr_pair_metadata(uint64_t, uint64_t) {}
 void psx_openxr_native_metadata(uint64_t) {}
 

@@ -118,7 +118,10 @@ int32_t psx_openxr_interp_gate(int32_t a, int32_t b, int32_t c, int32_t d);
 int32_t psx_openxr_view(const void* view);
 int32_t psx_openxr_begin(uint32_t eye_width, uint32_t eye_height);
 int32_t psx_openxr_quad(const void* quad);
-int32_t psx_openxr_end(int32_t flag, void (*copy_eye)(uint32_t eye, void* user), void* user);
+// What a runtime's frame end calls per eye: copy the eye image into its
+// texture of w x h; 1 on success.
+typedef int (*PsxOpenXrCopyEye)(uint32_t eye, uint32_t target_texture, int32_t w, int32_t h, void* user);
+int32_t psx_openxr_end(int32_t flag, PsxOpenXrCopyEye copy_eye, void* user);
 void psx_openxr_pair_metadata(uint64_t pair_id, uint64_t guest_cycle);
 void psx_openxr_native_metadata(uint64_t frame);
 

@@ -35,39 +35,11 @@
 
 namespace {
 
-struct Case {
-    std::string request;
-    std::vector<std::string> has;    // substrings the reply holds
-    std::vector<std::string> lacks;  // substrings it must not hold
-};
+using Case = psxtest::DebugCase;
 
 std::string err(const char *text) { return std::string("\"ok\":false,\"error\":\"") + text + "\"}"; }
 
-class DebugFamilies : public psxtest::DebugServerFixture {
-protected:
-    void SetUp() override
-    {
-        debug_out_set_dir(out_dir());
-        start();
-    }
-    void TearDown() override
-    {
-        stop();
-        debug_out_set_dir({});
-        std::error_code ec;
-        std::filesystem::remove_all(out_dir(), ec);
-    }
-    static std::filesystem::path out_dir() { return s_dir->path() / "debug_out"; }
-    void run(const std::vector<Case> &cases)
-    {
-        for (const Case &c : cases) {
-            const std::string reply = ask(c.request);
-            for (const std::string &h : c.has) EXPECT_NE(reply.find(h), std::string::npos) << c.request << "\n" << reply;
-            for (const std::string &l : c.lacks)
-                EXPECT_EQ(reply.find(l), std::string::npos) << c.request << "\n" << reply;
-        }
-    }
-};
+class DebugFamilies : public psxtest::DebugOutServerFixture {};
 
 std::string slurp(const std::filesystem::path &p)
 {

@@ -31,42 +31,24 @@
 
 namespace {
 
-struct Case {
-    std::string request;
-    std::vector<std::string> has;
-    std::vector<std::string> lacks;
-};
+using Case = psxtest::DebugCase;
 
 std::string err(const char *text) { return std::string("{\"id\":0,\"ok\":false,\"error\":\"") + text + "\"}"; }
 
 uint32_t xy(int x, int y) { return (uint32_t(y & 0x7FF) << 16) | (uint32_t(x) & 0x7FF); }
 
-class DebugGpuCommands : public psxtest::DebugServerFixture {
+class DebugGpuCommands : public psxtest::DebugOutServerFixture {
 protected:
     void SetUp() override
     {
         gr_set_backend(GR_BACKEND_SOFTWARE);
         gpu_init();
-        debug_out_set_dir(out_dir());
-        start();
+        DebugOutServerFixture::SetUp();
     }
     void TearDown() override
     {
-        stop();
-        debug_out_set_dir({});
-        std::error_code ec;
-        std::filesystem::remove_all(out_dir(), ec);
+        DebugOutServerFixture::TearDown();
         psxtest::set_switch("PSX_POLLHACK_VBLANK", nullptr);
-    }
-    static std::filesystem::path out_dir() { return s_dir->path() / "debug_out"; }
-    void run(const std::vector<Case> &cases)
-    {
-        for (const Case &c : cases) {
-            const std::string reply = ask(c.request);
-            for (const std::string &h : c.has) EXPECT_NE(reply.find(h), std::string::npos) << c.request << "\n" << reply;
-            for (const std::string &l : c.lacks)
-                EXPECT_EQ(reply.find(l), std::string::npos) << c.request << "\n" << reply;
-        }
     }
     // A drawing area over all of VRAM, then n shaded quads, each at its own
     // place and colours.

@@ -7,11 +7,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "debug_client.h"
+#include "diagnostics/debug_out.h"
 #include "diagnostics/debug_server.h"
 #include "platform/psx_sockets.h"
 #include "psx_memory.h"
@@ -60,6 +63,42 @@ protected:
     std::atomic<bool> polling_{false};
     std::thread poller_;
     inline static TempDir *s_dir = nullptr;
+};
+
+// A request, the texts its reply must hold and those it must not.
+struct DebugCase {
+    std::string request;
+    std::vector<std::string> has;
+    std::vector<std::string> lacks;
+};
+
+// The server with the commands' output folder in the private folder, empty
+// again after each test, and a runner for tables of cases. A fixture that
+// prepares more calls these from its own SetUp and TearDown.
+class DebugOutServerFixture : public DebugServerFixture {
+protected:
+    void SetUp() override
+    {
+        debug_out_set_dir(out_dir());
+        start();
+    }
+    void TearDown() override
+    {
+        stop();
+        debug_out_set_dir({});
+        std::error_code ec;
+        std::filesystem::remove_all(out_dir(), ec);
+    }
+    static std::filesystem::path out_dir() { return s_dir->path() / "debug_out"; }
+    void run(const std::vector<DebugCase> &cases)
+    {
+        for (const DebugCase &c : cases) {
+            const std::string reply = ask(c.request);
+            for (const std::string &h : c.has) EXPECT_NE(reply.find(h), std::string::npos) << c.request << "\n" << reply;
+            for (const std::string &l : c.lacks)
+                EXPECT_EQ(reply.find(l), std::string::npos) << c.request << "\n" << reply;
+        }
+    }
 };
 
 }  // namespace psxtest

@@ -14,23 +14,14 @@
 
 namespace {
 
-class DebugSound : public psxtest::DebugServerFixture {
+class DebugSound : public psxtest::DebugOutServerFixture {
 protected:
     void SetUp() override
     {
         spu_init();
         spu_event_reset();
-        debug_out_set_dir(out_dir());
-        start();
+        DebugOutServerFixture::SetUp();
     }
-    void TearDown() override
-    {
-        stop();
-        debug_out_set_dir({});
-        std::error_code ec;
-        std::filesystem::remove_all(out_dir(), ec);
-    }
-    static std::filesystem::path out_dir() { return s_dir->path() / "debug_out"; }
 };
 
 std::string err(int id, const char *member, const char *text)

@@ -102,11 +102,13 @@ inline void projected_tri(const float* sx, const float* sy, double w, double u0)
 }
 
 // A flat plane of 7 x 7 source points at depth 800 from x0 seen by a
-// camera that has moved cam_x to the right (its columns green and yellow by turns),
+// camera that has moved cam_x to the right (its columns even and odd, green
+// and yellow by default, by turns),
 // drawn into the buffer at top, as flat or as projected textured
 // triangles (the page from projected_texels); a HUD
 // rectangle that never moves; the leading clear.
-inline void scene_frame(int top, float cam_x, bool hud = true, bool projected = false, float x0 = -240.0f)
+inline void scene_frame(int top, float cam_x, bool hud = true, bool projected = false, float x0 = -240.0f,
+                        uint16_t even = kGreen, uint16_t odd = kYellow)
 {
     area(0, top, 319, top + 239);
     fill(0, top, 320, 240, 0);
@@ -136,7 +138,7 @@ inline void scene_frame(int top, float cam_x, bool hud = true, bool projected = 
                 source(ids, p, fx, fy, 256);
                 // columns of the plane alternate in colour
                 if (projected) projected_tri(fx, fy, p[0][2] / 256.0, (i & 1) ? 20 : 4);
-                else tri(x, y, (i & 1) ? kYellow : kGreen);
+                else tri(x, y, (i & 1) ? odd : even);
             }
         }
     if (hud) {

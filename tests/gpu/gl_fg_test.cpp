@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -79,6 +80,18 @@ std::vector<uint32_t> read_surface(unsigned fbo, int S, int x, int y, int w, int
     gl.ReadPixels(x * S, y * S, w * S, h * S, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     return px;
+}
+
+// Stencil bytes of the 320 x 240 rectangle at row top of a surface at 1x.
+std::vector<uint8_t> read_stencil(unsigned fbo, int top)
+{
+    std::vector<uint8_t> st((size_t)320 * 240);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.ReadPixels(0, top, 320, 240, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, st.data());
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return st;
 }
 
 class GlFrameGen : public ::testing::Test {
@@ -570,9 +583,8 @@ TEST_F(GlFrameGen, ReprojectionWarpsThePlaneAndKeepsTheHud)
 
 // A small textured triangle at depth 400 that moves 40 units right per
 // frame on its own while the camera moves 20 left.
-void car_frame(int top, int f)
+void car_over(int top, int f)
 {
-    scene_frame(top, -20.0f * f);
     const float cx = -120.0f + 60.0f * f;
     const float p[3][3] = {{cx, -20, 400}, {cx + 40, -20, 400}, {cx, 20, 400}};
     float sx[3], sy[3];
@@ -588,10 +600,14 @@ void car_frame(int top, int f)
     exec(RK_TEX_TRI, {(uint32_t)x[0], (uint32_t)y[0], 36, 4, (uint32_t)x[1], (uint32_t)y[1], 40, 4, (uint32_t)x[2],
                       (uint32_t)y[2], 36, 8, 0, 0, (uint32_t)kProjPage});
 }
+void car_frame(int top, int f)
+{
+    scene_frame(top, -20.0f * f);
+    car_over(top, f);
+}
 
 // After the warp the moving triangle is drawn again along its own motion;
-// what the warp leaves (the triangle's own place, held out of it) shows
-// the real picture nearer in time.
+// its place in either real picture is filled from the other one.
 TEST_F(GlFrameGen, ReprojectionDrawsWhatMovesOnItsOwnAgain)
 {
     psxtest::set_switch("PSX_FRAME_GEN_FORCE", "1");
@@ -608,15 +624,15 @@ TEST_F(GlFrameGen, ReprojectionDrawsWhatMovesOnItsOwnAgain)
     car_frame(top, frame_);
     struct Case {
         // the triangle's left edge in between (it is at 198.4 now and 160
-        // one frame before), and whether its newer place still shows it
+        // one frame before)
         float left;
-        bool newer_under;
+        bool second;
     };
     for (const Case c : {Case{172.8f, false}, Case{185.6f, true}}) {
         SCOPED_TRACE(c.left);
         present(0, top, 320, 240);
         // the first comes with the flip, the second at the next tick
-        if (c.newer_under) fg_tick(nullptr, s_now);
+        if (c.second) fg_tick(nullptr, s_now);
         s_now += 16666667;
         const std::string j = json();
         ASSERT_EQ(json_num(j, "verdict_ok"), 1) << j;
@@ -630,9 +646,103 @@ TEST_F(GlFrameGen, ReprojectionDrawsWhatMovesOnItsOwnAgain)
         EXPECT_EQ(at(gen, x0 + 2, 110), red);
         EXPECT_EQ(at(gen, x0 + 6, 110), red);
         EXPECT_NE(at(gen, x0 - 2, 110), red);
-        EXPECT_EQ(at(gen, 215, 110) == red, c.newer_under);
+        EXPECT_NE(at(gen, 215, 110), red);
     }
     EXPECT_GE(json_num(json(), "reprojected"), 2);
+}
+
+// The plane of the moving-triangle scene in other colours on odd frames
+// (cyan and magenta columns instead of green and yellow), and a still
+// rectangle that blinks the same way: the colour of a pixel tells which
+// picture it came from.
+constexpr uint16_t kCyan = 0x7FE0, kMagenta = 0x7C1F;
+void car_two_colour_frame(int top, int f)
+{
+    const bool odd = (f & 1) != 0;
+    scene_frame(top, -20.0f * f, true, false, -240.0f, odd ? kCyan : kGreen, odd ? kMagenta : kYellow);
+    rect(60, top + 200, 30, 20, odd ? kCyan : kGreen);
+    car_over(top, f);
+}
+
+// With both pictures kept, the one nearer in time is warped first and the
+// other fills only what it left: at t = 1/3 the plane shows the older
+// frame's colours wherever the older warp reaches, the newer picture only
+// where the older one had the moving triangle. At t = 2/3 the newer
+// triangle's place shows the scene from the older picture; with the older
+// picture gone by then only the newer one is warped and that place keeps
+// its triangle.
+TEST_F(GlFrameGen, BothPicturesAreWarpedTheNearerOneFirst)
+{
+    for (const bool keep_older : {true, false}) {
+        SCOPED_TRACE(keep_older);
+        if (!keep_older) {
+            TearDown();
+            SetUp();
+        }
+        psxtest::set_switch("PSX_FRAME_GEN_FORCE", "1");
+        gl_renderer_set_frame_generation_method(1);
+        gl_renderer_set_frame_generation(1);
+        projected_texels();
+        gl_renderer_frame_gen_configure(60.0, 60.0);
+        // frames -1 to 2, then frame 3 (odd, the newer one) with its
+        // in-between frames at t 1/3 and 2/3
+        frame_ = -1;
+        run(4, 3, car_two_colour_frame);
+        const int top = (frame_ & 1) * 240;
+        car_two_colour_frame(top, frame_);
+        auto at = [](const std::vector<uint32_t>& v, int x, int y) { return v[(size_t)y * 320 + x] & 0xFFFFFF; };
+        const double older0 = json_num(json(), "rp_older"), rp0 = json_num(json(), "reprojected");
+        present(0, top, 320, 240);
+        // the real pictures (the newer one finished by its present)
+        const std::vector<uint32_t> older = read_surface(g_glr.hr_fbo, 1, 0, 240 - top, 320, 240);
+        const std::vector<uint32_t> newer = read_surface(g_glr.hr_fbo, 1, 0, top, 320, 240);
+        // a column of each colour in both pictures (x 136 lies in the
+        // plane's second column, x 163 in its third in between)
+        const uint32_t green = at(older, 110, 90), yellow = at(older, 136, 90);
+        const uint32_t cyan = at(newer, 163, 90), magenta = at(newer, 136, 90);
+        const uint32_t red = at(newer, 215, 110);
+        ASSERT_EQ(at(older, 163, 90), green);
+        ASSERT_EQ(at(newer, 110, 90), cyan);
+        ASSERT_EQ(std::set<uint32_t>({green, yellow, cyan, magenta, red}).size(), 5u)
+            << std::hex << green << " " << yellow << " " << cyan << " " << magenta << " " << red;
+        std::string j = json();
+        ASSERT_EQ(json_num(j, "verdict_ok"), 1) << j;
+        ASSERT_EQ(json_num(j, "reprojected"), rp0 + 1) << j;
+        EXPECT_EQ(json_num(j, "rp_older"), older0 + 1) << j;
+        std::vector<uint32_t> gen = read_surface(g_fg.hr_fbo, 1, 0, top, 320, 240);
+        // above and below the triangle's rows the older warp covers the
+        // plane: never a newer colour there
+        for (int y : {76, 90, 104, 140, 164})
+            for (int x = 102; x < 248; x++) {
+                const uint32_t c = at(gen, x, y);
+                ASSERT_TRUE(c == green || c == yellow) << x << "," << y << " " << std::hex << c;
+            }
+        // where the older picture had the triangle (x 160 to 185) and the
+        // replayed one is not yet (from 172.8), the newer plane
+        EXPECT_EQ(at(gen, 163, 110), cyan);
+        // what must not move comes from the picture nearer in time
+        EXPECT_EQ(at(gen, 75, 210), green);
+        // the warps' mark is gone: the stencil (the mask bits the replay
+        // tests) is the real picture's
+        EXPECT_TRUE(read_stencil(g_fg.hr_fbo, top) == read_stencil(g_glr.hr_fbo, top));
+        // the older picture gone before the second in-between frame
+        if (!keep_older)
+            for (int& li : g_rp.ls_li)
+                if (li == g_fg.pa) li = -1;
+
+        s_now += 16666667;
+        present(0, top, 320, 240);
+        fg_tick(nullptr, s_now);
+        j = json();
+        ASSERT_EQ(json_num(j, "reprojected"), rp0 + 2) << j;
+        EXPECT_EQ(json_num(j, "rp_older"), older0 + (keep_older ? 2 : 1)) << j;
+        gen = read_surface(g_fg.hr_fbo, 1, 0, top, 320, 240);
+        // newer first at 2/3: its colours on the plane either way
+        EXPECT_EQ(at(gen, 136, 90), magenta);
+        EXPECT_EQ(at(gen, 75, 210), cyan);
+        // the newer triangle's place (it is drawn again from 185.6)
+        EXPECT_EQ(at(gen, 215, 110) == red, !keep_older);
+    }
 }
 
 TEST_F(GlFrameGen, OneZMapPerIntervalAndAFallbackWithoutASavedPicture)
@@ -644,11 +754,13 @@ TEST_F(GlFrameGen, OneZMapPerIntervalAndAFallbackWithoutASavedPicture)
     // 20 Hz at 60 Hz: two in-between frames per interval
     auto scene = [](int top, int f) { scene_frame(top, -10.0f * f); };
     run(4, 3, scene);
-    const uint64_t builds = g_rp.builds, frames = g_rp.frames;
+    const uint64_t builds = g_rp.builds, builds2 = g_rp.builds2, frames = g_rp.frames;
     const double gen = json_num(json(), "generated");
     run(1, 3, scene);
     EXPECT_EQ(g_rp.frames - frames, 2u);
+    // the newer and the older frame's map, once each
     EXPECT_EQ(g_rp.builds - builds, 1u);
+    EXPECT_EQ(g_rp.builds2 - builds2, 1u);
     // the saved picture forgotten after the first in-between frame: the
     // second is replayed instead
     const int top = (frame_ & 1) * 240;

@@ -6,6 +6,7 @@
 // image budgets; stereo staging, publication, read-back and dumps.
 #include <gtest/gtest.h>
 
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -26,6 +27,8 @@
 #include "gpu/gl_rt.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_stereo.h"
+#include "gpu/gl_wide.h"
+#include "gpu/gl_xr_handover.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_render.h"
 #include "gpu/vr_openxr.h"
@@ -33,6 +36,8 @@
 #include "gpu/render_transaction.h"
 #include "platform/psx_clock.h"
 #include "platform/psx_paths.h"
+#include "platform/psx_sdl_display.h"
+#include "psx_guest_clock.h"
 #include "psx_mod_render.h"
 #include "support/gl_window.h"
 #include "support/switches.h"
@@ -458,7 +463,7 @@ TEST_P(GlRenderPass, PassImagesKeepStampOrderAndPresentsPickTheirPair)
     EXPECT_EQ(texture_pixels(g.tex[g.write][2], 320 * s, 240 * s)[2], 0xF8);
     EXPECT_EQ(texture_pixels(g.tex[g.write][3], 320 * s, 240 * s)[0], 0xF8);
     // a pass outside the generation's rectangle is refused
-    EXPECT_EQ(gl_renderer_pass_begin(0, 0, 160, 240, 0, 1, 0), 0);
+    EXPECT_EQ(gl_renderer_pass_begin(0, 0, 320, 256, 0, 1, 0), 0);
     EXPECT_STREQ(g_glpass.diag.reason, "generation_state");
 
     // shown from 1000 ticks over 1000
@@ -608,6 +613,235 @@ TEST_P(GlRenderPass, TheVrCallsAreRefusedDuringATransaction)
     EXPECT_EQ(psx_mod_openxr_input(&input), 0);
     gl_renderer_stereo_end(0, 0);
     EXPECT_EQ(psx_mod_openxr_input(&input), 1);
+}
+
+// Rows 0..h of a wide target over its whole width.
+std::vector<uint8_t> wide_rows(int key, int h)
+{
+    const GlWideSlot* ws = gl_pass_wide_slot(key);
+    EXPECT_NE(ws, nullptr);
+    if (!ws) return {};
+    const int a = ws->as;
+    std::vector<uint8_t> px((size_t)g_glw.w * a * h * a * 4);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, ws->fbo);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.ReadPixels(0, 0, g_glw.w * a, h * a, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return px;
+}
+
+TEST_P(GlRenderPass, APassOnAWideTargetRestoresItsRowsAndCapturesTheWholeWidth)
+{
+    constexpr int kCanvas = 427, kMargin = 53;
+    gl_renderer_set_interpolation(1, 120, 120, 60, 2);
+    gl_renderer_set_interpolation_source(1);
+    feed(demo_setup());
+    gr_wide_configure(kCanvas, kMargin);
+    gr_wide_set_target(0);
+    feed(demo_frame(0));
+    ASSERT_EQ(gl_renderer_present_wide_fbo(0, 0, 240, 0), 1);
+    ASSERT_EQ(g_gli.valid, 1);
+    ASSERT_EQ(g_gli.source_path, 1);
+    gr_vram_transfer_out(0, 0, 1, 1, std::vector<uint16_t>(1).data());
+    const Copies before = copies();
+    const std::vector<uint8_t> wide_before = wide_rows(0, 240);
+
+    const VUDIvoRenderPassFrame frame = {20, 1, 0, 0, 0, 320, 240};
+    ASSERT_EQ(psx_mod_render_pass_frame(&cpu, &frame, draw_demo, nullptr), 1u) << render_pass_last_attempt()->reason;
+    GlPassBeginDiag d{};
+    gl_renderer_pass_begin_diag(&d);
+    EXPECT_EQ(d.wide, 1);
+    EXPECT_EQ(gl_renderer_pass_leaks(), 0u);
+    EXPECT_EQ(gl_renderer_pass_verify_vram(), 1);
+    EXPECT_TRUE(copies() == before);
+    EXPECT_EQ(wide_rows(0, 240), wide_before) << "the wide target's rows came back";
+
+    // the pass image is the wide target's picture over its whole width:
+    // the same as the target after the demo's next frame outside a pass
+    const int s = GetParam();
+    const PassGenState& g = g_glpgen;
+    ASSERT_EQ(g.gen[g.write].count, 2u);
+    EXPECT_EQ(g.gen[g.write].wide, 1);
+    EXPECT_EQ(g.gen[g.write].cap_w, kCanvas * s);
+    const std::vector<uint8_t> image = texture_pixels(g.tex[g.write][1], kCanvas * s, 240 * s);
+    feed(demo_frame(34));
+    gr_vram_transfer_out(0, 0, 1, 1, std::vector<uint16_t>(1).data());
+    ASSERT_EQ(gl_renderer_present_wide_fbo(0, 0, 240, 0), 1); // brings the centre up to date
+    EXPECT_EQ(image, wide_rows(0, 240));
+
+    // a second pass reuses the backup, the wide rows with it
+    const uint64_t reused = gl_renderer_pass_backups_reused();
+    ASSERT_EQ(gl_renderer_stereo_begin(0, 0, 320, 240, 1), 0); // eyes need the plain surface
+    ASSERT_EQ(gl_renderer_pass_begin(0, 0, 320, 240, 1, 1, 0), 1) << g_glpass.diag.reason;
+    gl_renderer_pass_end(0, 0);
+    ASSERT_EQ(gl_renderer_pass_begin(0, 0, 320, 240, 0, 1, 1), 1) << g_glpass.diag.reason;
+    gl_renderer_pass_end(0, 0);
+    EXPECT_EQ(gl_renderer_pass_backups_reused(), reused + 1);
+    gr_wide_configure(0, 0);
+}
+
+// A published pair of two flat eyes, fresh now.
+void publish_pair(int w, int h)
+{
+    gl_renderer_stereo_stage_reset();
+    stage_eye(0, 0x0000FF, w, h);
+    stage_eye(1, 0x00FF00, w, h);
+    ASSERT_EQ(gl_renderer_stereo_publish(7, psx_cycle_count, nullptr), 1);
+}
+
+// The held copy of the window (rows bottom first) at (x, y) from the top.
+std::vector<uint8_t> window_pixel(int x, int y)
+{
+    int ww = 0, wh = 0;
+    psx_sdl_get_window_size_in_pixels(g_window, &ww, &wh);
+    std::vector<uint8_t> px(4);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, g_glp.hold_fbo);
+    gl.ReadPixels(x, wh - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return px;
+}
+
+TEST_P(GlRenderPass, TheVramPresentShowsAFreshPublishedPairSideBySide)
+{
+    feed(demo_setup());
+    publish_pair(320, 240);
+    GlStereoDiag d{};
+    // presentation off: the normal picture
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    gl_renderer_stereo_diag(&d);
+    EXPECT_EQ(d.presents, 0u);
+    ASSERT_EQ(gl_renderer_stereo_set_presentation(1), 1);
+    // another rectangle than the pair's: the normal picture
+    gl_renderer_present_vram(0, 0, 256, 240, 0, 0);
+    gl_renderer_stereo_diag(&d);
+    EXPECT_EQ(d.presents, 0u);
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    gl_renderer_stereo_diag(&d);
+    EXPECT_EQ(d.presents, 1u);
+    EXPECT_EQ(g_glp.track.last_path, 5);
+    EXPECT_EQ(g_glp.ring[(g_glp.seq - 1) % kGlPresentLog].kind, 5);
+    // 320 x 240 window, 8:3 picture: left half red, right half green
+    EXPECT_EQ(window_pixel(80, 120), (std::vector<uint8_t>{0xF8, 0, 0, 0xFF}));
+    EXPECT_EQ(window_pixel(240, 120), (std::vector<uint8_t>{0, 0xF8, 0, 0xFF}));
+    EXPECT_EQ(window_pixel(160, 10), (std::vector<uint8_t>{0, 0, 0, 0xFF})); // the bar above
+    // a stale pair (older than 24 VBlanks) is not shown
+    psx_cycle_count += 25ull * g_psx_vblank_cycles;
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    gl_renderer_stereo_diag(&d);
+    EXPECT_EQ(d.presents, 1u);
+    // an invalidated presentation drops the pair
+    psx_cycle_count -= 25ull * g_psx_vblank_cycles;
+    gl_renderer_invalidate_present();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    gl_renderer_stereo_diag(&d);
+    EXPECT_EQ(d.valid, 0);
+    EXPECT_EQ(d.presents, 1u);
+}
+
+TEST_P(GlRenderPass, AnEyeCopiedForTheVrRuntimeIsTurnedTheSameWayByBothPaths)
+{
+    // an eye whose top rows are red and bottom rows blue
+    gl_renderer_stereo_stage_reset();
+    for (int e = 0; e < 2; e++) {
+        ASSERT_EQ(gl_renderer_stereo_begin(0, 0, 16, 16, 0), 1);
+        feed({0xE3000000u, 0xE4000000u | 1023u | 511u << 10, 0x020000FFu, xy(0, 0), xy(16, 8), 0x02FF0000u,
+              xy(0, 8), xy(16, 8)});
+        ASSERT_EQ(gl_renderer_stereo_end(e, 1), 1);
+    }
+    ASSERT_EQ(gl_renderer_stereo_publish(1, psx_cycle_count, nullptr), 1);
+    unsigned target[2] = {};
+    gl.GenTextures(2, target);
+    for (unsigned t : target) {
+        gl.BindTexture(GL_TEXTURE_2D, t);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+    // an sRGB chain at gamma 1: a blit; any other chain: the colour draw
+    EXPECT_EQ(gl_xr_copy_eye_into(0, target[0], 16, 16, 0x8C43, 1.0f), 1);
+    EXPECT_EQ(gl_xr_copy_eye_into(0, target[1], 16, 16, 0x8058, 1.0f), 1);
+    // GL row 0 of the runtime's image is the eye's bottom: blue (the draw
+    // decodes sRGB, so only the hue is compared)
+    for (unsigned t : target) {
+        const std::vector<uint8_t> px = texture_pixels(t, 16, 16);
+        const uint8_t* bottom = px.data();
+        const uint8_t* top = px.data() + (size_t)15 * 16 * 4;
+        EXPECT_TRUE(bottom[0] == 0 && bottom[2] > 0xC0) << int(bottom[0]) << "," << int(bottom[2]);
+        EXPECT_TRUE(top[0] > 0xC0 && top[2] == 0) << int(top[0]) << "," << int(top[2]);
+    }
+    EXPECT_EQ(gl_xr_copy_eye_into(2, target[0], 16, 16, 0x8C43, 1.0f), 0);
+    EXPECT_EQ(gl.GetError(), (GLenum)GL_NO_ERROR);
+    gl.DeleteTextures(2, target);
+}
+
+TEST(GlXrSurface, ASurfaceInFrontIsCentredAndOneBehindIsNotDrawn)
+{
+    const float q = 0.70710678f;
+    GlXrEye eye{{0, 0, 0}, {0, 0, 0, 1}, {-q, q, q, -q}};
+    eye.fov[0] = -0.7853982f, eye.fov[1] = 0.7853982f, eye.fov[2] = 0.7853982f, eye.fov[3] = -0.7853982f;
+    PsxOpenXrEyeSurface s{};
+    s.size = 64;
+    s.width = s.height = 4;
+    s.orientation[3] = 1;
+    s.scale[0] = s.scale[1] = 0.5f;
+    const float mid[3] = {0, 0, 0};
+    float v[6][6];
+    struct Case {
+        float z;
+        uint32_t flag;
+        int drawn;
+    };
+    for (const Case& c : {Case{-1.0f, 0, 1}, Case{-1.0f, 1, 1}, Case{1.0f, 0, 0}, Case{-0.01f, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "z " << c.z << " flag " << c.flag);
+        s.position[2] = c.z;
+        s.flag = c.flag;
+        ASSERT_EQ(gl_xr_surface_vertices(s, eye, mid, v), c.drawn);
+        if (!c.drawn) continue;
+        // 90 degrees each way: a 0.5 m quad 1 m away spans a quarter of
+        // the view on each side of the centre
+        float cx = 0, cy = 0;
+        for (int i = 0; i < 6; i++) {
+            EXPECT_FLOAT_EQ(v[i][3], 1.0f);
+            cx += v[i][0] / v[i][3] / 6;
+            cy += v[i][1] / v[i][3] / 6;
+            EXPECT_NEAR(fabsf(v[i][0] / v[i][3]), 0.25f, 1e-5f);
+        }
+        EXPECT_NEAR(v[0][0], -0.25f, 1e-5f); // corner (0, 0) at the left
+        EXPECT_NEAR(cx * 6, 0.0f, 1e-5f);
+        EXPECT_NEAR(cy * 6, 0.0f, 1e-5f);
+    }
+    // a turned surface on the viewer, or a field of view not open
+    s.position[2] = 0.01f;
+    s.flag = 1;
+    EXPECT_EQ(gl_xr_surface_vertices(s, eye, mid, v), 0);
+    s.position[2] = -1;
+    eye.fov[1] = eye.fov[0];
+    EXPECT_EQ(gl_xr_surface_vertices(s, eye, mid, v), 0);
+}
+
+TEST_P(GlRenderPass, APassShowsThePartOfItsRectangleTheLastPresentShowed)
+{
+    const int s = GetParam();
+    blending_with_a_frame(); // (0, 0, 320, 240) at the display origin
+    // a rectangle with room below the picture: the images are the picture's
+    ASSERT_EQ(gl_renderer_pass_begin(0, 0, 320, 256, 1, 1, 0), 1) << g_glpass.diag.reason;
+    GlPassBeginDiag d{};
+    gl_renderer_pass_begin_diag(&d);
+    EXPECT_EQ(d.capture_w, 320 * s);
+    EXPECT_EQ(d.capture_h, 240 * s);
+    gl_renderer_pass_end(0, 0);
+    // one the picture does not fit in
+    EXPECT_EQ(gl_renderer_pass_begin(0, 0, 160, 240, 1, 1, 0), 0);
+    EXPECT_STREQ(g_glpass.diag.reason, "present_crop");
+    // a picture shown from 16 lines below the display origin: the images
+    // show those lines of the rectangle
+    gl_renderer_present_vram(0, 16, 320, 224, 0, 0);
+    ASSERT_EQ(gl_renderer_pass_begin(0, 0, 320, 240, 1, 1, 0), 1) << g_glpass.diag.reason;
+    const PassGeneration& g = g_glpgen.gen[g_glpgen.write];
+    EXPECT_EQ(g.crop[1], 16);
+    EXPECT_EQ(g.crop[3], 224);
+    EXPECT_EQ(g.cap_h, 224 * s);
+    gl_renderer_pass_end(0, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scale, GlRenderPass, ::testing::Values(1, 2));

@@ -141,6 +141,11 @@ void sync_guest_cadence_to_video_standard(void)
         refresh_host_display_cadence(1, 1);
         log_present_cadence();
     }
+    frame_interpolation_configure_renderer();
+}
+
+void frame_interpolation_configure_renderer(void)
+{
     if (frame_interpolation_on() && host_gl_present_neighbours()->gl_active())
         host_gl_cadence_neighbours()->gl_set_interpolation(1, g_host_refresh_hz, g_frame_interpolation_fps, 1000.0 / g_frame_period_ms,
                                    g_frame_interpolation_blend);

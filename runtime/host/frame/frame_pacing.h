@@ -48,6 +48,9 @@ void frame_pacer_wait(FramePacer* pacer, double period_ms);
 uint32_t frame_pacing_sleep_ms(uint64_t now, uint64_t deadline, uint64_t frequency, uint64_t cap_ticks);
 
 void sync_guest_cadence_to_video_standard(void);
+// Temporal blending as the mods chose it, handed to the OpenGL renderer
+// (at start-up once it presents, and on each video-standard change).
+void frame_interpolation_configure_renderer(void);
 void refresh_host_display_cadence(int announce, int force);
 int present_effective_swap_interval(void);
 void apply_present_cadence(void);

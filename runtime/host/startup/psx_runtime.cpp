@@ -9,6 +9,7 @@
 #include "gpu/gpu_core.h"
 #include "host/drive/disc_commands.h"
 #include "host/present/present_shot_commands.h"
+#include "host/present/render_pass_commands.h"
 #include "host/video/video_look_commands.h"
 #include "host/probes/host_diag_row.h"
 #include "host/probes/video_commands.h"
@@ -37,6 +38,7 @@ extern "C" void psx_runtime_install(void)
     host_mod_rows_install();
     game_options_set_ram_reader(psx_read_byte);
     host_diag_row_install();
+    render_pass_commands_install();
     host_mod_plugin_rows_install();
     present_shot_commands_install();
     host_disc_commands_install();

@@ -202,6 +202,7 @@ int window_frontend(StartupSession& s)
 
     if (gl_window && opengl_presenter(s, window)) {
         log_present_cadence();
+        frame_interpolation_configure_renderer();
         return 0;
     }
     if (want_gl) std::printf("kelvanite: the OpenGL renderer is not available; using the software renderer\n");

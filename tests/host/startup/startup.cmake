@@ -88,6 +88,9 @@ if(TARGET psx_gen_demo_game)
                      "${gl_env};DEMO_WINDOW_MODE=--headless-opengl;DEMO_VIDEO=render_thread = true")
   psx_demo_xvfb_case(hidden_opengl_present_thread_screenshot TheScreenshot*
                      "${gl_env};DEMO_WINDOW_MODE=--headless-opengl;DEMO_VIDEO=render_thread = true,present_thread = true")
+  # a render pass every frame under hold-mode blending at 120 presents/s
+  psx_demo_xvfb_case(window_xvfb_opengl_render_pass ARenderPass*
+                     "${xvfb_env};DEMO_RENDERER=opengl;LIBGL_ALWAYS_SOFTWARE=1;PSX_RENDER_PASS_VERIFY=1")
   set_tests_properties(host_startup_demo_window_xvfb_opengl_screenshot host_startup_demo_window_xvfb_opengl_post_effects
                        host_startup_demo_hidden_opengl_screenshot host_startup_demo_hidden_opengl_render_thread_screenshot
                        host_startup_demo_hidden_opengl_present_thread_screenshot

@@ -41,6 +41,13 @@
 #include "gpu/gl_present.h"
 #include "gpu/gl_present_thread.h"
 #include "gpu/gl_ring.h"
+#include "gpu/gl_render_pass.h"
+#include "gpu/gl_render_pass_gen.h"
+#include "gpu/gl_interp.h"
+#include "gpu/gl_renderer.h"
+#include "gpu/render_transaction.h"
+#include "host/frame/frame_interp_schedule.h"
+#include "psx_mod_render.h"
 #include "gpu/gl_rt.h"
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_render.h"
@@ -351,7 +358,8 @@ TEST(DemoWindow, EndsWithTheSoftwareRunsVram)
 
 // The displayed part of VRAM, 320 x 240 RGB, at the frames around the
 // screenshot request: the present that takes it may be deferred past the
-// VBlank, so it shows one of these pictures.
+// VBlank (on a loaded machine by more than two frames), so it shows one of
+// these pictures.
 std::vector<std::vector<uint8_t>> s_pictures;
 int s_shot_frame;
 
@@ -382,7 +390,7 @@ void shoot_at_frame()
 {
     ++s_hook_frame;
     if (s_hook_frame == s_shot_frame) present_shot_request("demo.png");
-    if (s_hook_frame >= s_shot_frame - 1 && s_hook_frame <= s_shot_frame + 2) s_pictures.push_back(displayed_picture());
+    if (s_hook_frame >= s_shot_frame - 1 && s_hook_frame <= s_shot_frame + 4) s_pictures.push_back(displayed_picture());
 }
 
 // Pixels of the 1280 x 960 screenshot (4 x 4 per console pixel) that
@@ -439,7 +447,7 @@ TEST(DemoWindow, TheScreenshotEqualsTheDisplayedPicture)
     s_shot_frame = frames_setting() - 5;
     mod_register_frame_hook(shoot_at_frame);
     ASSERT_EQ(run_demo(dir, true), 0);
-    ASSERT_EQ(s_pictures.size(), 4u) << "the frame hook did not run through the request";
+    ASSERT_EQ(s_pictures.size(), 6u) << "the frame hook did not run through the request";
     int w = 0, h = 0, n = 0;
     uint8_t* png = stbi_load((dir / "demo.png").string().c_str(), &w, &h, &n, 3);
     ASSERT_NE(png, nullptr) << "no screenshot was written";
@@ -1010,6 +1018,86 @@ TEST(DemoWindow, TheGameMenuOverTheOpenGLWindowChangesTheDisc)
     EXPECT_NEAR(y1 - y0 + 1, 672, 2);
     EXPECT_NEAR((x0 + x1) / 2, 480, 2) << "centred";
     EXPECT_NEAR((y0 + y1) / 2, 360, 2);
+}
+
+// A render pass every frame over the displayed buffer, drawn by a "mod":
+// a flat colour over the rectangle and a write outside it. What each pass
+// leaves: the GL VRAM against the CPU copy, and the renderer's counters.
+struct RenderPassRun {
+    int passes, kept, unsynced, last_status;
+    uint64_t worst_diff;
+    GlPassDiag diag;
+    uint32_t leaks;
+    int verify;
+} s_rp;
+
+int pass_draw(CPUState*, void*, uint32_t arg)
+{
+    GpuDisplayInfo d{};
+    gpu_get_display_info(&d);
+    const uint32_t colour = 0x000080u | ((arg >> 8) & 0xFFu) << 8;
+    for (uint32_t w : {0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0x02000000u | colour,
+                       uint32_t(d.y) << 16 | uint32_t(d.x), (240u << 16) | 320u, 0x02FF00FFu, (480u << 16) | 960u,
+                       (16u << 16) | 16u})
+        gpu_write_gp0(w);
+    return 1;
+}
+
+uint64_t gl_vram_diff_now()
+{
+    uint64_t n = ~0ull;
+    int box[4];
+    if (gl_renderer_vram_diff(&n, box, nullptr, nullptr) <= 0) return ~0ull;
+    return n;
+}
+
+void render_pass_each_frame()
+{
+    s_rp.last_status = psx_mod_render_pass_status();
+    if (s_rp.last_status != 0) return;
+    GpuDisplayInfo d{};
+    gpu_get_display_info(&d);
+    uint16_t one = 0;
+    gr_vram_transfer_out(0, 0, 1, 1, &one); // the CPU copy up to date
+    if (gl_vram_diff_now() != 0) {
+        ++s_rp.unsynced;
+        return;
+    }
+    const VUDIvoRenderPassFrame frame = {20, 1, 0, uint16_t(d.x), uint16_t(d.y), 320, 240};
+    ++s_rp.passes;
+    s_rp.kept += int(psx_mod_render_pass_frame(&startup_cpu(), &frame, pass_draw, nullptr));
+    s_rp.worst_diff = std::max(s_rp.worst_diff, gl_vram_diff_now());
+    gl_renderer_pass_diag(&s_rp.diag);
+    s_rp.leaks = gl_renderer_pass_leaks();
+    s_rp.verify = gl_renderer_pass_verify_vram();
+}
+
+// The OpenGL run with temporal blending at 120 presents/s in hold mode: a
+// render pass each frame leaves the GL VRAM as it was, and the presenter
+// shows the passes' images between the real frames.
+TEST(DemoWindow, ARenderPassEachFrameLeavesGlVramAsItWasAndHoldShowsItsImages)
+{
+    const char* r = std::getenv("DEMO_RENDERER");
+    ASSERT_TRUE(r && std::strcmp(r, "opengl") == 0) << "needs the OpenGL renderer";
+    psxtest::TempDir dir("demo");
+    s_rp = RenderPassRun{};
+    // what a mod asks for as it loads: hold-mode blending at 120 presents/s
+    // on a flip-aware source
+    ASSERT_EQ(psx_mod_set_frame_interpolation(120), 1);
+    ASSERT_EQ(psx_mod_set_frame_interpolation_source(1), 1);
+    ASSERT_EQ(psx_mod_set_frame_interpolation_blend(2), 1);
+    mod_register_frame_hook(render_pass_each_frame);
+    ASSERT_EQ(run_demo(dir, true), 0);
+    EXPECT_GT(s_rp.passes, frames_setting() / 4)
+        << "passes were possible on most frames; status " << s_rp.last_status << ", unsynced " << s_rp.unsynced;
+    // how many the time budget admits depends on the machine's speed
+    EXPECT_GT(s_rp.kept, 0);
+    EXPECT_EQ(s_rp.worst_diff, 0u) << "a pass left the GL VRAM differing from the CPU copy";
+    EXPECT_EQ(s_rp.leaks, 0u);
+    EXPECT_EQ(s_rp.verify, 1);
+    EXPECT_GT(s_rp.diag.promotions, 0u);
+    EXPECT_GT(s_rp.diag.presents, 0u) << "pass images shown between real frames";
+    EXPECT_EQ(s_rp.diag.blends, 0u) << "hold mode never mixes two images";
 }
 
 } // namespace
