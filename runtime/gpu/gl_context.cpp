@@ -17,6 +17,7 @@
 #include "gpu/gl_sizing.h"
 #include "gpu/gl_banks.h"
 #include "gpu/gl_hd_cache.h"
+#include "gpu/gl_perf.h"
 #include "gpu/gl_pgxp.h"
 #include "gpu/gl_render_pass.h"
 #include "gpu/gl_state.h"
@@ -322,6 +323,7 @@ void gl_renderer_shutdown(void)
     gl_hq_reset();
     gl_fg_reset();
     gl_render_pass_reset();
+    gl_perf_reset();
     const int req = r.req_scale;
     const int interval = r.swap_interval;
     const int dual = r.cpu_auth_dual;

@@ -13,6 +13,7 @@
 #include "gpu/gl_blend.h"
 #include "gpu/gl_dynres.h"
 #include "gpu/gl_interp.h"
+#include "gpu/gl_perf.h"
 #include "gpu/gl_post.h"
 #include "gpu/gl_present_draw.h"
 #include "gpu/gl_render_pass_gen.h"
@@ -188,12 +189,14 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3)
         g_psx_diag->gpu_timeline_note(7, 2, (uint32_t)(x & 0xFFFF) | (uint32_t)y << 16);
         return;
     }
+    gl_perf_present_begin();
     // blending takes the frame and presents the interval itself
     if (gl_interp_takes_frames() && w > 0 && h > 0) {
         const int dirty = gl_present_dirty_any(&g_glp.track, x, y, w, h, 0);
         interp_capture(g_glr.hr_fbo, x, y, w, h, smooth, force_4_3, 0, x, y, dirty);
         gl_hold_capture_native(g_glr.hr_fbo, x, y, w, h, force_4_3, smooth);
         interp_present_source_interval();
+        gl_perf_present_end(0);
         gl_present_track_presented(&g_glp.track, 0, src);
         return;
     }
@@ -201,6 +204,7 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3)
                                          smooth, force_4_3 ? 4 : g_glp.aspect_num, force_4_3 ? 3 : g_glp.aspect_den);
     g_psx_diag->gpu_timeline_note(6, 2, (uint32_t)(x & 0xFFFF) | (uint32_t)y << 16);
     finish_present(0, x, y, w, h, fit);
+    gl_perf_present_end(0);
     gl_present_track_presented(&g_glp.track, 0, src);
 }
 
@@ -252,6 +256,7 @@ int gl_renderer_present_wide_fbo(int x, int y, int h, int smooth)
     // never skipped as unchanged: a draw wholly in a side strip marks no
     // VRAM block dirty
     const GlRect src{x, y, w, rows};
+    gl_perf_present_begin();
     if (gl_interp_takes_frames() && w > 0) {
         const int dirty = gl_present_dirty_any(&g_glp.track, x, y, w, rows, 1);
         interp_capture(fbo, 0, y, w, rows, smooth, 0, 1, x, y, dirty);
@@ -263,6 +268,7 @@ int gl_renderer_present_wide_fbo(int x, int y, int h, int smooth)
         g_psx_diag->gpu_timeline_note(6, 1, (uint32_t)(x & 0xFFFF) | (uint32_t)y << 16);
         finish_present(1, x, y, w, rows, fit);
     }
+    gl_perf_present_end(1);
     gl_present_track_presented(&g_glp.track, 1, src);
     psx_ws_dbg_gate_frame_snapshot();
     gl_renderer_dynres_after_present();

@@ -107,7 +107,7 @@ struct GlDrawState {
     int area_x1 = 0, area_y1 = 0, area_x2 = 1023, area_y2 = 511;
     int off_x, off_y;
     int prim_shaded;
-    uint64_t scene_prims;
+    uint64_t scene_prims, scene_prims_tex;
 };
 
 extern GlDrawState g_gld;

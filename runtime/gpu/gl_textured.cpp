@@ -239,6 +239,7 @@ void gl_textured_triangle(const GrTriangle* t, const uint32_t* colours, int raw)
         y0 = t->y[i] < y0 ? t->y[i] : y0, y1 = t->y[i] > y1 ? t->y[i] : y1;
     }
     gl_note_draw_box(x0, y0, x1, y1);
+    g_gld.scene_prims_tex++;
 
     // u, v and the modulation colour as the console's planes; the colour
     // goes in as its plane value / 255
@@ -274,6 +275,7 @@ void gl_textured_rect(int x, int y, int w, int h, int u0, int v0, int u1, int v1
     replace_texture(p, texpage);
     begin_primitive(p);
     gl_note_draw_box(x, y, x + w - 1, y + h - 1);
+    g_gld.scene_prims_tex++;
     // At sample j (+ the sample offset) the value is a0 + d j / n + c: c
     // just above 0 floors to a0 + floor(d j / n); a mirrored axis (d < 0)
     // takes c just below 1, which floors to a0 - floor(|d| j / n).

@@ -7,6 +7,7 @@
 #include "gpu/gl_api.h"
 #include "gpu/gl_blend.h"
 #include "gpu/gl_hires_queue.h"
+#include "gpu/gl_perf.h"
 #include "gpu/gl_pgxp.h"
 #include "gpu/gl_state.h"
 #include "gpu/gl_wide.h"
@@ -73,6 +74,7 @@ GlWidePass gl_wide_pass_prepare(int kind, const float* v, int n, int stride, int
 void gl_wide_pass_draw(const GlWidePass& p, int n, int primitive, int mask, int check)
 {
     if (!p.run) return;
+    g_gl_perf_mirror_passes++;
     GlWide& g = g_glw;
     const GlRenderer& r = g_glr;
     const int a = r.out_scale;

@@ -17,6 +17,7 @@
 #include "gpu/gpu_core.h"
 #include "gpu/gpu_render.h"
 #include "host/present/host_gl_present_neighbours.h"
+#include "host/present/present_perf_commands.h"
 #include "host/present/present_ring.h"
 #include "host/present/present_shot_commands.h"
 
@@ -108,6 +109,7 @@ void handle_present_ring(int id, const char* request)
 const DebugCommandRow g_host_present_record_commands[] = {
     {"capture_mark", handle_capture_mark},
     {"present_ring", handle_present_ring},
+    {"frame_perf", handle_frame_perf},
     {nullptr, nullptr},
 };
 

@@ -24,3 +24,7 @@ psx_add_gtest(test_host_present_shot_commands SOURCES present/present_shot_comma
               LIBS psx_runtime PkgConfig::PSX_TEST_STB)
 # The render-pass, stereo and VR inspection commands over a started server.
 psx_add_gtest(test_host_render_pass_commands SOURCES present/render_pass_commands_test.cpp LIBS psx_runtime)
+# The OpenGL renderer's per-frame cost aggregates through "frame_perf",
+# under a real X server with Mesa.
+psx_add_gl_test(test_host_present_perf_commands TEST host_present_perf_commands_xvfb
+                SOURCES present/present_perf_commands_test.cpp LIBS psx_runtime)
