@@ -1,11 +1,16 @@
 // A client of the inspection server for tests: one request on a fresh
-// loopback connection, and everything the server sent until it closed.
+// loopback connection, and everything the server sent until it closed; or
+// the same asked while the calling thread polls the server.
 #pragma once
 
 #include <stdint.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "diagnostics/diag_hooks.h"
 #include "platform/psx_sockets.h"
 
 namespace psxtest {
@@ -24,6 +29,24 @@ inline std::string debug_ask(uint16_t port, const std::string &text)
     }
     psx_socket_close(c);
     return got;
+}
+
+// One request from a helper thread while this thread polls the server: for
+// commands that must run where the test holds the GL context.
+inline std::string debug_ask_polled(uint16_t port, const std::string &text)
+{
+    std::string reply;
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        reply = debug_ask(port, text);
+        done = true;
+    });
+    while (!done) {
+        debug_server_poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    client.join();
+    return reply;
 }
 
 // A port no socket listens on just now.

@@ -75,18 +75,7 @@ protected:
     // The client on a helper thread; the commands run here, with the context.
     std::string ask(const std::string &request)
     {
-        std::string reply;
-        std::atomic<bool> done{false};
-        std::thread client([&] {
-            reply = psxtest::debug_ask(port_, request + "\n");
-            done = true;
-        });
-        while (!done) {
-            debug_server_poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        client.join();
-        return reply;
+        return psxtest::debug_ask_polled(port_, request + "\n");
     }
     void run(const std::vector<Case> &cases)
     {
