@@ -396,10 +396,13 @@ TEST_P(GlRenderPass, ALocalViewKeepsOnlyItsColourAndMarksItsTiles)
     gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
     ASSERT_EQ(gl_renderer_local_view_begin(16, 16, 64, 32), 1);
     feed({0xE3000000u, 0xE4000000u | 1023u | 511u << 10, 0x0200FF00u, xy(16, 16), xy(64, 32)});
-    const std::vector<uint8_t> drawn = hr_rect(16, 16, 64, 32);
     EXPECT_EQ(gl_renderer_local_view_end(1), 1);
     EXPECT_EQ(gl_renderer_local_commits(), 1u);
-    EXPECT_EQ(hr_rect(16, 16, 64, 32), drawn);
+    // the green fill, every pixel of the rectangle (read after the end: while
+    // the view is open, when the fill reaches the surface varies with load)
+    std::vector<uint8_t> green;
+    for (int i = 0; i < 64 * 32 * g_glr.hr_scale * g_glr.hr_scale; i++) green.insert(green.end(), {0, 248, 0, 0});
+    EXPECT_EQ(hr_rect(16, 16, 64, 32), green);
     EXPECT_EQ(gl_present_dirty_any(&g_glp.track, 16, 16, 64, 32, 0), 1);
     EXPECT_EQ(gl_present_dirty_any(&g_glp.track, 96, 0, 224, 240, 0), 0);
     EXPECT_EQ(gl_present_dirty_any(&g_glp.track, 0, 48, 96, 192, 0), 0);
