@@ -270,14 +270,13 @@ bool screen_view(const FgPrim& p, const float* area_of_view, float A, int* view)
     return false;
 }
 
-// The newer frame's triangles and rectangles into the vertex list, in
-// drawing order (positions at twice the native size).
-bool build_vertices(const FgList& L, const float* area_of_view, float A)
+// A frame's rectangles as id-0 quads and its triangles as three vertices
+// each, in drawing order (positions at twice the native size); `classify`
+// gives a triangle its id, inverse depths and view.
+template <class Classify>
+bool push_frame(const FgList& L, Classify classify)
 {
-    GlFg& g = g_fg;
-    GlRp& r = g_rp;
-    r.nv = 0;
-    const FgCamFit& f = g.fit;
+    g_rp.nv = 0;
     for (uint32_t i = 0; i < L.ncmd; i++) {
         const uint8_t* rec = L.cmd + L.off[i];
         uint32_t head[2];
@@ -294,19 +293,32 @@ bool build_vertices(const FgList& L, const float* area_of_view, float A)
         const int32_t pi = L.cmd_prim[i];
         if (pi < 0 || (uint32_t)pi >= L.prims.length) continue;
         const FgPrim& pr = L.prims.prims[pi];
+        float id = 0, iz[3] = {0, 0, 0};
+        int vw = 0;
+        classify((uint32_t)pi, pr, id, iz, vw);
+        for (int v = 0; v < 3; v++)
+            if (!push({2 * pr.sx[v], 2 * pr.sy[v], iz[v], id, (float)vw})) return false;
+    }
+    return true;
+}
+
+// The newer frame's triangles and rectangles into the vertex list.
+bool build_vertices(const FgList& L, const float* area_of_view, float A)
+{
+    GlFg& g = g_fg;
+    const FgCamFit& f = g.fit;
+    return push_frame(L, [&](uint32_t pi, const FgPrim& pr, float& id, float* iz, int& vw) {
         const FgVertexPlace* vp = g.verts + 3 * pi;
         int view = -1;
         bool cam = true;
         // object vertices that keep still are warped like the scene
-        const bool car = rp_is_car(L, (uint32_t)pi) != 0;
+        const bool car = rp_is_car(L, pi) != 0;
         for (int v = 0; v < 3; v++) {
             const bool follows = vp[v].kind == FG_PLACE_CAMERA || (vp[v].kind == FG_PLACE_OBJECT && !car);
             if (!follows || pr.pos[v][2] < 1 || vp[v].view < 0 || vp[v].view > 3) cam = false;
             else if (view < 0) view = vp[v].view;
             else if (vp[v].view != view) cam = false;
         }
-        float id = 0, iz[3] = {0, 0, 0};
-        int vw = 0;
         if (cam && f.view[view].ok && area_of_view[view] >= 0.15f * A) {
             id = 1, vw = view;
             for (int v = 0; v < 3; v++) iz[v] = 1.0f / pr.pos[v][2];
@@ -326,13 +338,10 @@ bool build_vertices(const FgList& L, const float* area_of_view, float A)
             // screen depth only: its view depth through the frame's ratio
             id = 1;
             for (int v = 0; v < 3; v++) iz[v] = (float)(1.0 / (pr.dz[v] * g_rp.pz_scale));
-        } else if (hud_marked((uint32_t)pi)) {
+        } else if (hud_marked(pi)) {
             id = 3;
         }
-        for (int v = 0; v < 3; v++)
-            if (!push({2 * pr.sx[v], 2 * pr.sy[v], iz[v], id, (float)vw})) return false;
-    }
-    return true;
+    });
 }
 
 // What is small in a frame stays where the newer picture has it: small
@@ -457,27 +466,8 @@ const GlRpVertexId* vertex_id(uint32_t id)
 // camera, what moves on its own held out (s2: its view over screen depth).
 bool build_older_vertices(const FgList& L, const float* area_of_view, float A, double s2)
 {
-    GlRp& r = g_rp;
     const FgCamFit& f = g_fg.fit;
-    r.nv = 0;
-    for (uint32_t i = 0; i < L.ncmd; i++) {
-        const uint8_t* rec = L.cmd + L.off[i];
-        uint32_t head[2];
-        memcpy(head, rec, 8);
-        const int kind = (int)(head[0] & 0xFFFF);
-        const uint8_t* p = rec + 8;
-        if (kind == RK_FLAT_RECT || kind == RK_TEX_RECT || kind == RK_TEX_RECT_SCALED) {
-            const float x = (float)(fg_word(p, 0) - L.dx), y = (float)(fg_word(p, 1) - L.dy);
-            const float w = (float)fg_word(p, 2), h = (float)fg_word(p, 3);
-            if (!push_quad(2 * x, 2 * y, 2 * (x + w), 2 * (y + h))) return false;
-            continue;
-        }
-        if (!is_tri(kind)) continue;
-        const int32_t pi = L.cmd_prim[i];
-        if (pi < 0 || (uint32_t)pi >= L.prims.length) continue;
-        const FgPrim& pr = L.prims.prims[pi];
-        float id = 0, iz[3] = {0, 0, 0};
-        int vw = 0;
+    return push_frame(L, [&](uint32_t, const FgPrim& pr, float& id, float* iz, int& vw) {
         if (!pr.src[0] && !pr.src[1] && !pr.src[2]) {
             if (pr.dz[0] >= 1 && pr.dz[1] >= 1 && pr.dz[2] >= 1 && screen_view(pr, area_of_view, A, &vw)) {
                 id = 1;
@@ -517,10 +507,7 @@ bool build_older_vertices(const FgList& L, const float* area_of_view, float A, d
                 for (int v = 0; v < 3; v++) iz[v] = 1.0f / pr.pos[v][2];
             }
         }
-        for (int v = 0; v < 3; v++)
-            if (!push({2 * pr.sx[v], 2 * pr.sy[v], iz[v], id, (float)vw})) return false;
-    }
-    return true;
+    });
 }
 
 // One warp of a map and its picture through the transforms M (the
