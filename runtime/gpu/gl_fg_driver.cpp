@@ -317,7 +317,7 @@ void fg_drive_present(int kind, const uint8_t* p, uint32_t bytes)
     g.capture_real = 0;
     g_rtm.skipped_last = 0;
     // 12.8 the newer picture kept for reprojection
-    if (g.reproject && g.fit.ok && !g.l[newer].wide && !g_glr.hiw && rp_resources()) rp_snapshot(newer);
+    if (g.reproject && g.fit.ok && !g_glr.hiw && rp_resources()) rp_snapshot(newer);
     // 12.9 schedule
     g.k = 1;
     g.pa = older, g.pb = newer;

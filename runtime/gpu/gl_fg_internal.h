@@ -229,6 +229,8 @@ struct GlRp {
     int needle_li = -1;
     // view depth over screen depth of the newer frame, and its work array
     double pz_scale = 1.0;
+    // where the 4:3 picture starts on the target (a wide canvas's margin)
+    int xoff;
     float* pzr;
     uint32_t pzr_cap;
 };
@@ -244,8 +246,9 @@ void rp_snapshot(int list);
 // in the other frame)
 int rp_is_car(const FgList& L, uint32_t i);
 // the in-between picture at t into the target's rectangle (x, y, w, h
-// native pixels at scale S); 1, or 0 after a fallback
-int fg_reproject(int newer, int older, double t, unsigned target, int x, int y, int w, int h, int S);
+// native pixels at scale S; the 4:3 picture xoff pixels in); 1, or 0 after
+// a fallback
+int fg_reproject(int newer, int older, double t, unsigned target, int x, int y, int w, int h, int xoff, int S);
 
 // ---- lists (gl_fg_lists.cpp) ----
 void fg_list_open(void);

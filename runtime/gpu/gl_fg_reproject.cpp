@@ -28,6 +28,7 @@
 #include "gpu/gl_programs.h"
 #include "gpu/gl_rt_internal.h"
 #include "gpu/gl_state.h"
+#include "gpu/gl_wide.h"
 
 GlRp g_rp;
 
@@ -148,9 +149,12 @@ struct ZVert {
 };
 static_assert(sizeof(ZVert) == 20, "z-map vertex layout");
 
+// Positions come relative to the 4:3 picture; on a wide canvas they land
+// the side margin further right.
 bool push(ZVert v)
 {
     GlRp& r = g_rp;
+    v.x += 2.0f * (float)r.xoff;
     if (r.nv == r.cap) {
         const uint32_t c = r.cap ? r.cap * 2 : 65536;
         void* q = realloc(r.v, (size_t)c * sizeof(ZVert));
@@ -635,21 +639,34 @@ void rp_snapshot(int li)
 {
     GlRp& r = g_rp;
     const FgList& L = g_fg.l[li];
-    const int S = g_glr.hr_alloc > 0 ? g_glr.hr_alloc : 1;
+    // a frame shown from a native-wide surface is kept whole, side strips
+    // included, at that surface's scale
+    int ws = -1;
+    if (L.wide && g_glw.w > 0)
+        for (int i = 0; i < kGlWideSlots; i++)
+            if (g_glw.slot[i].fbo && g_glw.slot[i].base == L.dx) ws = i;
+    const int S = ws >= 0 ? g_glw.slot[ws].as : g_glr.hr_alloc > 0 ? g_glr.hr_alloc : 1;
     const int y0 = L.dy < 0 ? 0 : L.dy, y1 = L.dy + L.dh > 512 ? 512 : L.dy + L.dh;
-    const int w = L.dw * S, h = (y1 - y0) * S;
-    if (w <= 0 || h <= 0 || !g_glr.raster_ok) return;
+    const int w = (ws >= 0 ? g_glw.w : L.dw) * S, h = (y1 - y0) * S;
+    if (w <= 0 || h <= 0 || S < 1 || !g_glr.raster_ok) return;
     const int s = r.ls_new ^ 1;
     r.ls_li[s] = -1;
     if (!grow_rgba8_target(&r.ls_tex[s], &r.ls_fbo[s], &r.ls_w[s], &r.ls_h[s], w, h)) return;
-    fg_blit2(g_glr.hr_fbo, r.ls_fbo[s], L.dx * S, y0 * S, 0, 0, w, h);
+    if (ws >= 0) {
+        // the centre as the present showed it
+        const unsigned fbo = g_glw.slot[ws].fbo;
+        wide_blit_center(fbo, L.dx);
+        fg_blit2(fbo, r.ls_fbo[s], 0, y0 * S, 0, 0, w, h);
+    } else {
+        fg_blit2(g_glr.hr_fbo, r.ls_fbo[s], L.dx * S, y0 * S, 0, 0, w, h);
+    }
     r.ls_S[s] = S;
     r.ls_li[s] = li;
     r.ls_sw[s] = w, r.ls_sh[s] = h;
     r.ls_new = s;
 }
 
-int fg_reproject(int newer, int older, double t, unsigned target, int x, int y, int w, int h, int S)
+int fg_reproject(int newer, int older, double t, unsigned target, int x, int y, int w, int h, int xoff, int S)
 {
     GlFg& g = g_fg;
     GlRp& r = g_rp;
@@ -665,6 +682,7 @@ int fg_reproject(int newer, int older, double t, unsigned target, int x, int y, 
         g.reproject_fallback++;
         return 0;
     }
+    r.xoff = xoff;
     // 1. per-view camera parameters
     double sum[4][3] = {};
     int cnt[4] = {};
@@ -720,7 +738,7 @@ int fg_reproject(int newer, int older, double t, unsigned target, int x, int y, 
     const int under = prev >= 0 && t < 0.5 ? prev : slot;
     fg_blit2(r.ls_fbo[under], target, 0, 0, x * S, y * S, w * S, h * S);
     // 4.-8. the z-map, once per newer frame, flip and width
-    const int64_t key = ((int64_t)newer + 4 * (int64_t)g.flips) * 1024 + w;
+    const int64_t key = (((int64_t)newer + 4 * (int64_t)g.flips) * 1024 + w) * 1024 + xoff;
     GlRpZMap &z1 = r.zm[0], &z2 = r.zm[1];
     bool built = false;
     if (key != z1.key || z1.w != 2 * w || z1.h != 2 * h) {
@@ -774,7 +792,7 @@ int fg_reproject(int newer, int older, double t, unsigned target, int x, int y, 
     gl.Uniform2f(r.wu[1], (float)(2 * w), (float)(2 * h));
     gl.Uniform1f(r.wu[2], 2.0f);
     gl.Uniform2f(r.wu[3], (float)w, (float)h);
-    gl.Uniform2f(r.wu[4], 0.0f, 0.0f);
+    gl.Uniform2f(r.wu[4], (float)xoff, 0.0f);
     gl.Uniform4fv(r.wu[5], 4, view);
     gl.Uniform1f(r.wu[7], 0.0f);
     gl.Uniform1i(r.wu[8], 2);

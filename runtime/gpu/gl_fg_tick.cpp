@@ -351,17 +351,27 @@ uint64_t fg_tick_now(uint64_t now)
         Saved s;
         swap_in(s, slot);
         g.drawing = 1;
-        // reprojection warps the newer picture (not the wide canvas); the
-        // replay is its fallback
-        const bool rp = g.reproject && !g.src_older && g.fit.ok && !N.wide && rp_resources();
-        const bool warped = rp && fg_reproject(g.pb, g.pa, t, g.hr_fbo, N.dx, N.dy, N.dw, visible_rows(N), g.hr_S);
+        // reprojection warps the newer picture, on a wide frame the whole
+        // canvas; the replay is its fallback
+        const bool rp = g.reproject && !g.src_older && g.fit.ok && (!N.wide || slot >= 0) && rp_resources();
+        bool warped = false;
+        if (rp && slot >= 0) {
+            gl_flush_all(GL_SITE_PUBLIC);
+            warped = fg_reproject(g.pb, g.pa, t, g.w_fbo, 0, N.dy, N.wide_w, visible_rows(N), N.wide_off, g.w_S);
+        } else if (rp) {
+            warped = fg_reproject(g.pb, g.pa, t, g.hr_fbo, N.dx, N.dy, N.dw, visible_rows(N), 0, g.hr_S);
+        }
+        // over a warped canvas the centre is warped already: what moves on
+        // its own is drawn into the canvas itself, not copied over it
+        const int centre_copy = g_glw.fast;
+        if (warped && slot >= 0) g_glw.fast = 0;
         // over a warped picture only what moves on its own is drawn again
         fg_replay(other, placed, t, warped ? 1 : 0);
-        // the wide canvas takes its 4:3 centre from the generated picture
-        if (slot >= 0) {
-            gl_flush_all(GL_SITE_PUBLIC);
-            wide_blit_center(g.w_fbo, N.dx);
-        }
+        g_glw.fast = centre_copy;
+        // otherwise the wide canvas takes its 4:3 centre from the generated
+        // picture
+        if (slot >= 0) gl_flush_all(GL_SITE_PUBLIC);
+        if (slot >= 0 && !warped) wide_blit_center(g.w_fbo, N.dx);
         g.drawing = 0;
         swap_out(s);
         present_generated(N, slot >= 0);

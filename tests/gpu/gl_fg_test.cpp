@@ -330,6 +330,55 @@ TEST_F(GlFrameGen, TheWideCanvasMovesTheSceneInItsSideStrips)
         for (int x = 0; x < 426; x++) ASSERT_EQ(at(gen_px, x, y), at(real, x, y)) << x << "," << y;
 }
 
+// The reprojection method on the native-wide canvas: the whole canvas is
+// kept and warped, with the 4:3 picture 53 pixels in; geometry drawn only
+// in a side strip moves with the scene.
+TEST_F(GlFrameGen, ReprojectionWarpsTheWideCanvasWithItsSideStrips)
+{
+    psxtest::set_switch("PSX_FRAME_GEN_FORCE", "1");
+    gl_renderer_set_frame_generation_method(1);
+    gl_renderer_set_frame_generation(1);
+    exec(RK_WIDE_CONFIGURE, {426, 53});
+    for (int f = 0; f < 4; f++) {
+        const int top = (f & 1) * 240;
+        area(0, top, 319, top + 239);
+        exec(RK_WIDE_TARGET, {0});
+        exec(RK_WIDE_CLEAR, {0, (uint32_t)top, 240, 0});
+        scene_frame(top, -20.0f * f, true, false, -800.0f);
+        present_wide(0, top, 240);
+        if (f < 3) {
+            s_now += 33 * kMs;
+            fg_tick(nullptr, s_now);
+        }
+    }
+    const std::string j = json();
+    ASSERT_EQ(json_num(j, "verdict_ok"), 1) << j;
+    EXPECT_EQ(json_num(j, "reprojected"), 1) << j;
+    EXPECT_EQ(json_num(j, "reproject_fallback"), 0) << j;
+    unsigned real_fbo = 0;
+    for (const GlWideSlot& w : g_glw.slot)
+        if (w.fbo && w.base == 0) real_fbo = w.fbo;
+    ASSERT_NE(real_fbo, 0u);
+    const std::vector<uint32_t> real = read_surface(real_fbo, 1, 0, 240, 426, 240);
+    const std::vector<uint32_t> gen = read_surface(g_fg.w_fbo, 1, 0, 240, 426, 240);
+    auto at = [](const std::vector<uint32_t>& v, int x, int y) { return v[(size_t)y * 426 + x] & 0xFFFFFF; };
+    // the plane's column k starts at canvas -23.8 + 25.6 k now, 3.2 further
+    // left in between: in the strip the border of columns 1 and 2 (27.4,
+    // 24.2; column 1 lies wholly in the strip), in the centre that of
+    // columns 4 and 5 (104.2, 101)
+    for (const int edge : {27, 104}) {
+        const uint32_t left = at(real, edge - 10, 120), right = at(real, edge + 10, 120);
+        ASSERT_NE(left, right) << edge;
+        for (int x : {edge - 2, edge - 1}) {
+            EXPECT_EQ(at(real, x, 120), left) << x;
+            EXPECT_EQ(at(gen, x, 120), right) << x;
+        }
+        EXPECT_EQ(at(gen, edge - 4, 120), left) << edge;
+    }
+    for (int y = 0; y < 50; y++)
+        for (int x = 0; x < 426; x++) ASSERT_EQ(at(gen, x, y), at(real, x, y)) << x << "," << y;
+}
+
 TEST_F(GlFrameGen, TheReplayLeavesOutALeadingFillAndRedrawsTheRest)
 {
     psxtest::set_switch("PSX_FRAME_GEN_FORCE", "1");
