@@ -12,12 +12,14 @@
 #include "imgui.h"
 #include "launcher/launcher_artwork.h"
 #include "launcher/launcher_bios.h"
+#include "launcher/launcher_cart_check.h"
 #include "launcher/launcher_entry.h"
 #include "launcher/launcher_file_browser.h"
 #include "launcher/launcher_file_picker.h"
 #include "launcher/launcher_image.h"
 #include "launcher/launcher_imgui_shim.h"
 #include "launcher/launcher_media.h"
+#include "launcher/launcher_model_media.h"
 #include "launcher/launcher_pick.h"
 #include "launcher/launcher_roster.h"
 #include "launcher/launcher_ui_frame.h"
@@ -194,6 +196,32 @@ void media_buttons(LauncherModel* m, const LauncherTheme& th)
     }
 }
 
+// The offer to patch a copy of the ROM for MSU-1 audio; the original
+// file is never touched.
+void msu1_offer(LauncherModel* m, const LauncherTheme& th, float W)
+{
+    ImGui::Dummy(ImVec2(0, 10));
+    ImGui::PushStyleColor(ImGuiCol_Border, iv(th.danger));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, iv(th.card));
+    const bool shown = launcher_imgui::BeginAutoChild(
+        "msu1_patch_block", W, true, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    if (shown) {
+        ImGui::TextColored(iv(th.danger), "%s", "MSU-1 patch available");
+        ImGui::PushStyleColor(ImGuiCol_Text, iv(th.text_dim));
+        ImGui::TextWrapped("%s", m->msu1_patch_prompt && *m->msu1_patch_prompt
+                                     ? m->msu1_patch_prompt
+                                     : "An MSU-1 patch exists for this game. Patch a copy beside your ROM (the "
+                                       "original is never modified)?");
+        ImGui::PopStyleColor();
+        ImGui::Dummy(ImVec2(0, 8));
+        if (ImGui::Button(T("Patch ROM"), ImVec2(-1, 32))) launcher_model_apply_msu1_patch(m);
+        ImGui::Dummy(ImVec2(0, th.gap));
+        if (ImGui::Button(T("Skip (Play Unpatched)"), ImVec2(-1, 32))) launcher_model_skip_msu1_patch(m);
+    }
+    launcher_imgui::EndAutoChild();
+    ImGui::PopStyleColor(2);
+}
+
 float wrapped_h(const char* s, float w) { return s && *s ? ImGui::CalcTextSize(s, nullptr, false, w).y : 0; }
 
 } // namespace
@@ -346,6 +374,12 @@ void draw_game_panel(LauncherModel* m, const LauncherTheme& th, bool fill)
             ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + W);
             ImGui::TextColored(iv(th.text_dim), "%s", m->media_note);
             ImGui::PopTextWrapPos();
+            if (ImGui::SmallButton(T("Copy details"))) {
+                char report[2048];
+                launcher_model_rom_report(m, report, sizeof report);
+                ImGui::SetClipboardText(report);
+            }
+            if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", T("Copy this file's checksums and the required ROM"));
         }
         ImGui::Dummy(ImVec2(0, 10));
     }
@@ -381,7 +415,37 @@ void draw_game_panel(LauncherModel* m, const LauncherTheme& th, bool fill)
         ImGui::TextColored(iv(th.danger), "%s", m->job_message);
         ImGui::PopTextWrapPos();
     }
+    if (m->msu1_patch_available) msu1_offer(m, th, W);
     end();
+}
+
+void draw_rom_patch_block(LauncherModel* m, const LauncherTheme& th)
+{
+    if (ImGui::BeginChild("##rom_patch", ImVec2(0, 170), true)) {
+        const float avail = ImGui::GetContentRegionAvail().x;
+        eyebrow_tracked(T("ROM PATCH"));
+        bool on = m->settings.rom_patch_enabled != 0;
+        // the model decides; the box only shows the setting
+        if (ImGui::Checkbox(T("Enable ROM patch"), &on)) launcher_model_toggle_rom_patch(m);
+        ImGui::SameLine(std::max(0.0f, avail - 95 - 70 - 8));
+        if (ImGui::Button(T("Browse..."), ImVec2(95, 28)))
+            ui_pick_file(m, "Select ROM patch", {"*.ips", "*.ips32", "*.bps"}, "ROM patches", [m](const char* path) {
+                if (path) launcher_model_set_rom_patch(m, path);
+            });
+        ImGui::SameLine(0, 8);
+        const bool has_path = m->settings.rom_patch_path[0] != 0;
+        ImGui::BeginDisabled(!has_path);
+        if (ImGui::Button(T("Clear"), ImVec2(70, 28))) launcher_model_clear_rom_patch(m);
+        ImGui::EndDisabled();
+        char cut[384];
+        elide_left(has_path ? m->settings.rom_patch_path : T("No patch selected"), ImGui::GetContentRegionAvail().x,
+                   cut, sizeof cut);
+        ImGui::TextColored(iv(th.text_dim), "%s", cut);
+        if (has_path && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", m->settings.rom_patch_path);
+        if (m->rom_patch_note && *m->rom_patch_note) ImGui::TextWrapped("%s", m->rom_patch_note);
+        if (m->rom_patch_status[0]) ImGui::TextColored(iv(th.accent), "%s", m->rom_patch_status);
+    }
+    ImGui::EndChild();
 }
 
 void panel_game_draw(LauncherModel* m, const LauncherTheme& th) { draw_game_panel(m, th, g_game_fill_h); }

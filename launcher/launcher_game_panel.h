@@ -15,6 +15,9 @@ extern bool g_game_fill_h;
 void panel_game_draw(LauncherModel* model, const LauncherTheme& th);
 void draw_game_panel(LauncherModel* model, const LauncherTheme& th, bool fill);
 void draw_verdict_block(LauncherModel* model, const LauncherTheme& th, float width);
+// The ROM-patch choice at the top of the Mods view, for hosts that offer
+// patches.
+void draw_rom_patch_block(LauncherModel* model, const LauncherTheme& th);
 // The status icons from the launcher's assets (the loop starts, with its
 // GL context current); the release frees them and the covers.
 void game_panel_load_pictures();

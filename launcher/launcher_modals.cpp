@@ -9,6 +9,9 @@
 #include "launcher/launcher_settings_model.h"
 #include "launcher/launcher_setup_wizard.h"
 #include "launcher/launcher_ui_theme.h"
+#include "launcher/netplay_helpers.h"
+#include "launcher/netplay_modals.h"
+#include "launcher/netplay_pages.h"
 
 namespace {
 
@@ -181,6 +184,15 @@ void draw_launcher_modals(LauncherModel* m, const LauncherTheme& th)
         if (ImGui::Button("Skip on Boot", ImVec2(140, 0))) launcher_model_skip_confirm(m);
         ImGui::EndPopup();
     }
+    // the netplay modals show only with a netplay service
+    draw_netplay_player_modal(m, th);
+    draw_netplay_network_settings_modal(m, th);
+    draw_netplay_host_modal(m, th);
+    draw_netplay_join_modal(m, th);
+    draw_netplay_join_direct_modal(m, th);
+    draw_netplay_automatch_modal(m, th);
+    draw_netplay_moderation_modal(m, th);
+    draw_netplay_report_modal(m, th);
     if (begin_flag_modal("Restore default settings?", m->restore_defaults_confirm)) {
         ImGui::TextUnformatted("This resets display, audio, controller, and launcher choices. Your selected ROM, SRAM, "
                                "and save states are not changed.");

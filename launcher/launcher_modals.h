@@ -1,9 +1,10 @@
 // The launcher's modal dialogs, drawn after the footer each frame while no
 // launch commit runs: the setup wizard, the two BIOS questions, the two
 // movie-playback rebuild confirmations, the built-in browser's own modal,
-// "Skip the launcher on boot?" and "Restore default settings?". Each is
-// open while its model flag is set and closes in the first frame it is
-// found clear; the model operations behind its buttons clear the flags.
+// "Skip the launcher on boot?", the netplay modals and "Restore default
+// settings?". Each is open while its model flag is set and closes in the
+// first frame it is found clear; the model operations behind its buttons
+// clear the flags.
 #pragma once
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_theme.h"

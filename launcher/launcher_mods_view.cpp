@@ -5,6 +5,7 @@
 
 #include "imgui.h"
 #include "launcher/launcher_entry.h"
+#include "launcher/launcher_game_panel.h"
 #include "launcher/launcher_mod_features_page.h"
 #include "launcher/launcher_mod_helpers.h"
 #include "launcher/launcher_mod_packages_page.h"
@@ -12,7 +13,12 @@
 
 void draw_mods_view(LauncherModel* m, const LauncherTheme& th)
 {
-    const DeduzoLauncherCModProvider* p = m ? m->mod_provider : nullptr;
+    if (!m) return;
+    const DeduzoLauncherCModProvider* p = m->mod_provider;
+    if (m->rom_patch_offered) {
+        draw_rom_patch_block(m, th);
+        if (p) ImGui::Dummy(ImVec2(0, 8));
+    }
     if (!p) return;
     if (p->warning_count && p->warning_get) {
         const int n = p->warning_count(p->context);

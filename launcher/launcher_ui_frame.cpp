@@ -18,6 +18,7 @@
 #include "launcher/launcher_entry.h"
 #include "launcher/launcher_game_panel.h"
 #include "launcher/launcher_imgui_shim.h"
+#include "launcher/launcher_signin_view.h"
 #include "launcher/launcher_input_panels.h"
 #include "launcher/launcher_launch_commit.h"
 #include "launcher/launcher_memcards.h"
@@ -202,10 +203,13 @@ void body(LauncherModel* m, const LauncherTheme& th, float layout_width)
     } else if (m->view == 6) {
         const char* t = m->credits_text && *m->credits_text ? m->credits_text
                                                             : "Credits have not been supplied for this title.";
-        eyebrow_tracked("CREDITS");
-        ImGui::PushStyleColor(ImGuiCol_Text, iv(th.text));
-        ImGui::TextWrapped("%s", t);
-        ImGui::PopStyleColor();
+        if (launcher_imgui::BeginAutoChild("credits_page", 0, true)) {
+            eyebrow_tracked(launcher_i18n_text("CREDITS"));
+            ImGui::PushStyleColor(ImGuiCol_Text, iv(th.text));
+            ImGui::TextWrapped("%s", t);
+            ImGui::PopStyleColor();
+        }
+        launcher_imgui::EndAutoChild();
     } else if (m->view == 4) {
         draw_mods_view(m, th);
     } else if (m->view == 8) {
@@ -218,6 +222,8 @@ void body(LauncherModel* m, const LauncherTheme& th, float layout_width)
         draw_settings(m, th);
     } else if (m->view == 5) {
         draw_assist_tools(m, th);
+    } else if (m->view == 9) {
+        draw_netplay_signin_view(m, th);
     }
     ImGui::EndChild();
     ImGui::PopStyleColor();
@@ -406,14 +412,5 @@ void draw_ui(LauncherModel* m, const LauncherTheme& th, float layout_width)
     draw_footer(m, th);
     ImGui::End();
     if (!launcher_launch_commit_running()) draw_launcher_modals(m, th);
-    // the netplay modals, which show only with a netplay service
-    draw_netplay_player_modal(m, th);
-    draw_netplay_network_settings_modal(m, th);
-    draw_netplay_host_modal(m, th);
-    draw_netplay_join_modal(m, th);
-    draw_netplay_join_direct_modal(m, th);
-    draw_netplay_automatch_modal(m, th);
-    draw_netplay_moderation_modal(m, th);
-    draw_netplay_report_modal(m, th);
     launcher_frame_clear_pad_presses();
 }

@@ -14,8 +14,10 @@
 #include "launcher/launcher_file_browser.h"
 #include "launcher/launcher_game_panel.h"
 #include "launcher/launcher_modals.h"
+#include "launcher/launcher_mods_view.h"
 #include "launcher/launcher_roster.h"
 #include "launcher/launcher_setup_wizard.h"
+#include "launcher/launcher_signin_view.h"
 #include "launcher/launcher_ui_theme.h"
 #include "launcher_headless_imgui.h"
 #include "launcher_scratch.h"
@@ -212,6 +214,21 @@ protected:
             if (w->LastFrameActive == ImGui::GetFrameCount() && strstr(w->Name, window)) return w;
         return nullptr;
     }
+    // Draws a page inside a window for a few frames; whether a window
+    // named like `window` was drawn in the last one.
+    bool page_shows(void (*page)(LauncherModel*, const LauncherTheme&), LauncherModel* m, const char* window)
+    {
+        for (int i = 0; i < 2; ++i) {
+            ImGui::NewFrame();
+            ImGui::Begin("page");
+            page(m, th);
+            ImGui::End();
+            ImGui::Render();
+        }
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (w->LastFrameActive == ImGui::GetFrameCount() && strstr(w->Name, window)) return true;
+        return false;
+    }
     const LauncherTheme th = launcher_theme_make(LAUNCHER_THEME_PLAYSTATION);
 };
 
@@ -261,6 +278,51 @@ TEST_F(Headless, ModalsFollowTheirFlags)
     EXPECT_STREQ(bios_generate_unavailable_text(m.get()), "Select a disc image first");
     verified(m.get());
     EXPECT_STREQ(bios_generate_unavailable_text(m.get()), "Generate is unavailable.");
+}
+
+void game_panel(LauncherModel* m, const LauncherTheme& th) { draw_game_panel(m, th, false); }
+
+TEST_F(Headless, CartridgeOffersShowOnlyWhenTheHostMakesThem)
+{
+    static LauncherSystemProfile cart = *lntest::disc_profile();
+    cart.disc_based = 0;
+    auto m = lntest::disc_model();
+    m->profile = &cart;
+    EXPECT_FALSE(page_shows(game_panel, m.get(), "msu1_patch_block"));
+    m->msu1_patch_available = 1;
+    EXPECT_TRUE(page_shows(game_panel, m.get(), "msu1_patch_block"));
+    // the patch choice heads the Mods view even without a mod provider
+    EXPECT_FALSE(page_shows(draw_mods_view, m.get(), "##rom_patch"));
+    m->rom_patch_offered = 1;
+    EXPECT_TRUE(page_shows(draw_mods_view, m.get(), "##rom_patch"));
+}
+
+int g_signin_state = 0;
+int g_signin_calls = 0;
+
+TEST_F(Headless, TheSignInViewMovesToTheLobbyListOnceSignedIn)
+{
+    DeduzoLauncherCNetplayCallbacks t{};
+    t.sign_in_state = [](void*) { return g_signin_state; };
+    t.sign_in = [](void*) { ++g_signin_calls; };
+    t.pump = [](void*) {};
+    auto m = lntest::disc_model();
+    m->netplay = &t;
+    m->netplay_enabled = 1;
+    m->view = 9;
+    m->np.list_started = 1;
+    for (int state : {0, 1, 3}) {
+        g_signin_state = state;
+        page_shows(draw_netplay_signin_view, m.get(), "page");
+        EXPECT_EQ(m->view, 9) << state;
+    }
+    EXPECT_EQ(g_signin_calls, 0) << "nothing signs in by itself";
+    g_signin_state = 2;
+    page_shows(draw_netplay_signin_view, m.get(), "page");
+    EXPECT_EQ(m->view, 3);
+    EXPECT_EQ(m->np.mode, 2);
+    EXPECT_EQ(m->np.list_started, 0);
+    EXPECT_STREQ(m->np_status, "Connecting to lobby server\xE2\x80\xA6");
 }
 
 } // namespace
