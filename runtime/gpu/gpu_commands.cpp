@@ -149,8 +149,10 @@ void decode_triangle_texture(uint32_t cmd, GrTriangle* t) {
 
 // Set-up, precision and draw of a placed triangle with the offset applied
 // (its vertices and, textured, its texture words in t), for one layout:
-// its word indices are constants.
-template <int kLayout>
+// its word indices are constants. kModPackets: a shaded textured triangle
+// may be a mod's packet (only the forms in use while mods have packet
+// memory test for one).
+template <int kLayout, bool kModPackets = false>
 __attribute__((always_inline)) inline void emit_layout(GrTriangle* t) {
     constexpr int v0 = kTriV[kLayout][0], v1 = kTriV[kLayout][1], v2 = kTriV[kLayout][2];
     constexpr int c0 = kTriC[kLayout][0], c1 = kTriC[kLayout][1], c2 = kTriC[kLayout][2];
@@ -170,9 +172,8 @@ __attribute__((always_inline)) inline void emit_layout(GrTriangle* t) {
         gr_packet_gouraud_triangle(t, semi, semi_transparency);
     } else {
         // a mod's packet may name a texture bank in place of VRAM
-        if (__builtin_expect(g_gpu_mod_packet_size != 0, 0) && mod_packet_source(fifo.gp0_cmd_source_addr) &&
-            mod_packet_triangle(t))
-            return;
+        if constexpr (kModPackets)
+            if (mod_packet_source(fifo.gp0_cmd_source_addr) && mod_packet_triangle(t)) return;
         prepare_texture_triangle(v0, v1, v2);
         t->c[0] = b[c0] & 0xFFFFFF;
         t->c[1] = b[c1] & 0xFFFFFF;
@@ -187,7 +188,7 @@ void emit_triangle(uint32_t cmd, GrTriangle* t) {
     case 0x20: return emit_layout<0>(t);
     case 0x24: return emit_layout<1>(t);
     case 0x30: return emit_layout<2>(t);
-    default: return emit_layout<3>(t);  // 0x34
+    default: return emit_layout<3, true>(t);  // 0x34
     }
 }
 
@@ -212,7 +213,7 @@ void exec_triangle(uint32_t cmd) {
 // draw-area test alike, and the neutral widescreen row is not asked what it
 // would not change. One form per kind of polygon, so that the word indices
 // are constants.
-template <bool kTex, bool kShaded>
+template <bool kTex, bool kShaded, bool kMod = false>
 __attribute__((always_inline)) inline void plain_triangle(uint32_t cmd) {
     constexpr int step = 1 + (kTex ? 1 : 0) + (kShaded ? 1 : 0);
     constexpr int layout = (kShaded ? 2 : 0) + (kTex ? 1 : 0);
@@ -245,13 +246,13 @@ __attribute__((always_inline)) inline void plain_triangle(uint32_t cmd) {
         draw_area_bottom < miny + oy)
         return;
     add_offset(t.x, t.y, 3);
-    emit_layout<layout>(&t);
+    emit_layout<layout, kMod>(&t);
 }
 
-template <bool kTex, bool kQuad, bool kShaded>
+template <bool kTex, bool kQuad, bool kShaded, bool kMod = false>
 __attribute__((always_inline)) inline void plain_polygon(uint32_t cmd) {
     if constexpr (!kQuad) {
-        plain_triangle<kTex, kShaded>(cmd);
+        plain_triangle<kTex, kShaded, kMod>(cmd);
     } else {
         constexpr int step = 1 + (kTex ? 1 : 0) + (kShaded ? 1 : 0);
         // the quad's vertices for its handler
@@ -503,16 +504,16 @@ __attribute__((noinline)) void general_packet(uint32_t cmd) {
 
 // A polygon packet of one kind. Polygons, the bulk of a scene, skip the
 // general steps when no wide-picture work applies.
-template <bool kTex, bool kQuad, bool kShaded>
+template <bool kTex, bool kQuad, bool kShaded, bool kMod = false>
 __attribute__((always_inline)) inline void polygon_packet(uint32_t cmd) {
     ++fifo.gp0_opcode_count[cmd];
-    if (!ws_work_pending(s_general_only)) return plain_polygon<kTex, kQuad, kShaded>(cmd);
+    if (!ws_work_pending(s_general_only)) return plain_polygon<kTex, kQuad, kShaded, kMod>(cmd);
     general_packet(cmd);
 }
 
-template <bool kTex, bool kQuad, bool kShaded>
+template <bool kTex, bool kQuad, bool kShaded, bool kMod = false>
 void exec_polygon_packet() {
-    polygon_packet<kTex, kQuad, kShaded>(fifo.gp0_cmd_buf[0] >> 24);
+    polygon_packet<kTex, kQuad, kShaded, kMod>(fifo.gp0_cmd_buf[0] >> 24);
 }
 
 constexpr Gp0ExecTable make_exec_table() {
@@ -530,7 +531,7 @@ constexpr Gp0ExecTable make_exec_table() {
 
 }  // namespace
 
-constinit const Gp0ExecTable gp0_exec_table = make_exec_table();
+constinit Gp0ExecTable gp0_exec_table = make_exec_table();
 
 template <bool kTex, bool kQuad, bool kShaded>
 void gp0_whole_polygon(const uint32_t* words, uint32_t source) {
@@ -548,6 +549,24 @@ template void gp0_whole_polygon<false, false, true>(const uint32_t*, uint32_t);
 template void gp0_whole_polygon<true, false, true>(const uint32_t*, uint32_t);
 template void gp0_whole_polygon<false, true, true>(const uint32_t*, uint32_t);
 template void gp0_whole_polygon<true, true, true>(const uint32_t*, uint32_t);
+
+namespace {
+
+// The shaded textured triangle's forms while mods have packet memory.
+void whole_mod_triangle(const uint32_t* words, uint32_t source) {
+    const uint32_t cmd = words[0] >> 24;
+    gp0_run_whole_packet(words, 9, source, gp0_last_source(source, 9),
+                         [cmd] { polygon_packet<true, false, true, true>(cmd); });
+}
+
+}  // namespace
+
+void gp0_set_mod_packets(int on) {
+    for (uint32_t c = 0x34; c <= 0x37; ++c) {
+        gp0_exec_table.of[c] = on ? exec_polygon_packet<true, false, true, true> : exec_polygon_packet<true, false, true>;
+        gp0_set_whole_run(c, on ? whole_mod_triangle : gp0_whole_polygon<true, false, true>);
+    }
+}
 
 void gp0_execute_command() {
     const uint32_t cmd = fifo.gp0_cmd_buf[0] >> 24;

@@ -348,7 +348,9 @@ struct WholeRuns {
         }
     }
 };
-constexpr WholeRuns kWholeRuns;
+// not const: the shaded textured triangle's form is swapped while mods
+// have packet memory (gp0_set_mod_packets)
+constinit WholeRuns s_whole_runs;
 
 // Any run: whole packets found at the idle state run at once, every other
 // word (partial packets, uploads, polylines, one-word commands) takes the
@@ -374,6 +376,10 @@ __attribute__((noinline)) void write_gp0_run(const uint32_t* words, uint32_t cou
 }
 
 }  // namespace
+
+void gpu::gp0_set_whole_run(uint32_t cmd, void (*run)(const uint32_t* words, uint32_t source)) {
+    s_whole_runs.of[cmd & 0xFF] = run;
+}
 
 extern "C" {
 
@@ -407,7 +413,7 @@ void gpu_write_gp0_words(const uint32_t* words, uint32_t count, uint32_t source)
     // across its packet.
     if (count > 1 && fifo.gp0_state == GP0_IDLE) {
         const uint32_t cmd = words[0] >> 24;
-        if ((uint32_t)kLengths.n[cmd] == count) return kWholeRuns.of[cmd](words, source);
+        if ((uint32_t)kLengths.n[cmd] == count) return s_whole_runs.of[cmd](words, source);
     }
     write_gp0_run(words, count, source);
 }

@@ -121,7 +121,7 @@ using Gp0Exec = void (*)();
 struct Gp0ExecTable {
     Gp0Exec of[256];
 };
-extern const Gp0ExecTable gp0_exec_table;
+extern Gp0ExecTable gp0_exec_table;
 // A run that is one whole polygon packet of its kind, found at the idle
 // state, its command word from guest address `source`: the FIFO's notes
 // and the packet's execution in one step. One form per kind.
@@ -130,6 +130,11 @@ void gp0_whole_polygon(const uint32_t* words, uint32_t source);
 // 0 takes every packet the general way, through each wide-picture step
 // and the widescreen row (the short path's reference); 1 at start.
 void gp0_set_fast_path(int on);
+// On while mods have texture-packet memory: shaded textured triangles take
+// the forms that ask whether a packet is a mod's; off, the forms without.
+void gp0_set_mod_packets(int on);
+// The whole-run form of a command (gp0_set_mod_packets swaps the triangle's).
+void gp0_set_whole_run(uint32_t cmd, void (*run)(const uint32_t* words, uint32_t source));
 void gp0_dispatch_command(uint32_t cmd);
 void gp0_commit_cpu_to_vram();
 void gp0_open_cpu_to_vram();

@@ -26,6 +26,7 @@ void gpu_set_mod_packet_hooks(const GpuModPacketHooks* hooks) { g_gpu_mod_packet
 void gpu_mod_packets_set_range(uint32_t base, uint32_t size) {
     g_gpu_mod_packet_base = base & 0x1FFFFFFFu;
     g_gpu_mod_packet_size = size;
+    gpu::gp0_set_mod_packets(size != 0);
 }
 
 }  // extern "C"

@@ -2,10 +2,11 @@
 // texture-packet memory may name an OpenGL texture bank to sample and carry
 // sub-pixel positions and perspective weights after its words. The mod
 // runtime, above the GPU, answers the two questions through a row it
-// installs; the neutral row names no bank. The triangle path asks only
-// about packets read from the physical range that holds every packet
-// memory (none until a mod allocates one), so the console's path stays as
-// it is without mods and game packets are not asked about.
+// installs; the neutral row names no bank. GP0 execution asks only about
+// packets read from the physical range that holds every packet memory, and
+// only while there is one: setting a range swaps the shaded textured
+// triangle's handlers for forms that ask, so without mods the triangle
+// path is the console's with no test added.
 #pragma once
 #include <stdint.h>
 

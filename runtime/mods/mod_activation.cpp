@@ -66,9 +66,9 @@ bool is_hex64(const std::string& s)
     return true;
 }
 
-// A save state loaded before the boot entry: every guarded byte must hold
-// either the stock byte or the one the plan puts there.
-bool guards_pass(const RuntimeMods& rt)
+// The byte each main-RAM write puts at each address (the first write in
+// plan order counts for an address written twice).
+std::map<uint32_t, uint8_t> replacement_bytes(const RuntimeMods& rt)
 {
     std::map<uint32_t, uint8_t> replacement;
     for (const ModDiscWrite& w : rt.plan.writes) {
@@ -82,17 +82,34 @@ bool guards_pass(const RuntimeMods& rt)
             for (size_t i = 0; i < f.bytes.size(); ++i)
                 replacement.emplace(base + f.offset + uint32_t(i), f.bytes[i]);
     }
-    for (const ModDiscWrite& w : rt.plan.writes) {
-        if (w.target != ModPatchTarget::main_exe)
+    return replacement;
+}
+
+// Every guarded byte of the write holds either the stock byte or the one
+// the plan puts there; otherwise *at is the first that does not.
+bool guard_holds(const ModDiscWrite& w, const std::map<uint32_t, uint8_t>& replacement, uint32_t* at)
+{
+    for (size_t i = 0; i < w.expected.size(); ++i) {
+        const uint32_t a = uint32_t(w.position) + uint32_t(i);
+        const uint8_t b = psx_read_byte(a);
+        if (b == w.expected[i])
             continue;
-        for (size_t i = 0; i < w.expected.size(); ++i) {
-            const uint32_t at = uint32_t(w.position) + uint32_t(i);
-            const uint8_t b = psx_read_byte(at);
-            if (b == w.expected[i])
-                continue;
-            auto it = replacement.find(at);
-            if (it != replacement.end() && it->second == b)
-                continue;
+        auto it = replacement.find(a);
+        if (it != replacement.end() && it->second == b)
+            continue;
+        *at = a;
+        return false;
+    }
+    return true;
+}
+
+// A save state loaded before the boot entry: all writes pass or none is made.
+bool guards_pass(const RuntimeMods& rt)
+{
+    const std::map<uint32_t, uint8_t> replacement = replacement_bytes(rt);
+    for (const ModDiscWrite& w : rt.plan.writes) {
+        uint32_t at = 0;
+        if (w.target == ModPatchTarget::main_exe && !guard_holds(w, replacement, &at)) {
             std::fprintf(stderr, "kelvanite: mod plan %s rejected after savestate restore at 0x%08X "
                                  "(expected-byte guard failed)\n",
                          rt.plan.fingerprint.c_str(), at);
@@ -110,6 +127,30 @@ size_t apply_main_writes(const RuntimeMods& rt)
             apply_main_write(w);
             ++n;
         }
+    return n;
+}
+
+// A save state taken after the writes were made: each write is made again
+// only where its bytes still hold the stock or the mod's bytes, so code the
+// game has since loaded over it (or a state of another program) is left as
+// the state has it.
+size_t reapply_main_writes(const RuntimeMods& rt)
+{
+    const std::map<uint32_t, uint8_t> replacement = replacement_bytes(rt);
+    size_t n = 0;
+    for (const ModDiscWrite& w : rt.plan.writes) {
+        if (w.target != ModPatchTarget::main_exe)
+            continue;
+        uint32_t at = 0;
+        if (!guard_holds(w, replacement, &at)) {
+            std::fprintf(stderr, "kelvanite: mod plan %s: write at 0x%08X not reapplied after savestate restore "
+                                 "(expected-byte guard failed at 0x%08X)\n",
+                         rt.plan.fingerprint.c_str(), uint32_t(w.position), at);
+            continue;
+        }
+        apply_main_write(w);
+        ++n;
+    }
     return n;
 }
 
@@ -243,7 +284,7 @@ void mod_runtime_on_savestate_loaded(void)
     if (rt.applied) {
         // a refused plan stays refused until the next installation
         if (!rt.writes_refused)
-            written = apply_main_writes(rt);
+            written = reapply_main_writes(rt);
     } else {
         if (!guards_pass(rt))
             return;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gpu/gpu_core.h"
+#include "gpu/gpu_internal.h"
 #include "gpu/gpu_mod_packets.h"
 #include "gpu/gpu_neighbours.h"
 
@@ -70,15 +71,29 @@ int bank_three(uint32_t source, const uint32_t* words, int count)
 }
 int no_precision(uint32_t, float*, float*) { return 0; }
 
+// How a packet reaches the GPU: as one run (a linked-list node), word by
+// word, or word by word the general way (the fast path off, as widescreen
+// work would have it).
+enum class Route { run, words, general };
+
 // Pixels a packet changed in the 64 x 64 corner, drawn at source 0x1000.
-int changed(const std::vector<uint32_t>& packet)
+int changed(const std::vector<uint32_t>& packet, Route route = Route::run)
 {
     gpu_init();
     uint16_t* v = gpu_get_vram();
     for (int i = 0; i < 64 * 1024; i++) v[i] = (uint16_t)(0x4210 + i % 977);
     const uint32_t setup[3] = {0xE3000000u, 0xE4000000u | (511u << 10) | 1023u, 0xE5000000u};
     gpu_write_gp0_words(setup, 3, 0xFFFFFFFFu);
-    gpu_write_gp0_words(packet.data(), (uint32_t)packet.size(), 0x1000u);
+    gpu::gp0_set_fast_path(route == Route::general ? 0 : 1);
+    if (route == Route::run) {
+        gpu_write_gp0_words(packet.data(), (uint32_t)packet.size(), 0x1000u);
+    } else {
+        for (size_t i = 0; i < packet.size(); i++) {
+            gpu_set_gp0_source(0x1000u + 4u * (uint32_t)i);
+            gpu_write_gp0(packet[i]);
+        }
+    }
+    gpu::gp0_set_fast_path(1);
     int n = 0;
     for (int y = 0; y < 64; y++)
         for (int x = 0; x < 64; x++) n += v[y * 1024 + x] != (uint16_t)(0x4210 + (y * 1024 + x) % 977);
@@ -111,13 +126,21 @@ TEST(GpuNeighbours, ModPacketRowIsAskedAboutShadedTexturedTrianglesFromItsRange)
                  {"triangle after the range", 0xFDC, 36, &tri, 0, true},
                  {"quad in the range", 0x1000, 48, &quad, 0, true},
                  {"flat-shaded textured triangle in the range", 0x1000, 36, &textured, 0, true}};
-    for (const Case& c : cases) {
-        gpu_mod_packets_set_range(c.base, c.size);
+    for (Route route : {Route::run, Route::words, Route::general}) {
+        const char* way = route == Route::run ? "run" : route == Route::words ? "words" : "general";
+        for (const Case& c : cases) {
+            gpu_mod_packets_set_range(c.base, c.size);
+            s_bank_sources.clear();
+            const int n = changed(*c.packet, route);
+            EXPECT_EQ(s_bank_sources.size(), c.asked) << way << ": " << c.name;
+            EXPECT_EQ(n > 300, c.drawn) << way << ": " << c.name << ": " << n << " pixels";
+            if (c.asked) EXPECT_EQ(s_bank_sources[0], 0x1000u) << way << ": " << c.name;
+        }
+        // and once the range is gone, the triangle is the console's again
+        gpu_mod_packets_set_range(0, 0);
         s_bank_sources.clear();
-        const int n = changed(*c.packet);
-        EXPECT_EQ(s_bank_sources.size(), c.asked) << c.name;
-        EXPECT_EQ(n > 300, c.drawn) << c.name << ": " << n << " pixels";
-        if (c.asked) EXPECT_EQ(s_bank_sources[0], 0x1000u) << c.name;
+        EXPECT_GT(changed(tri, route), 300) << way;
+        EXPECT_TRUE(s_bank_sources.empty()) << way;
     }
     gpu_mod_packets_set_range(0, 0);
     gpu_set_mod_packet_hooks(nullptr);

@@ -255,53 +255,74 @@ TEST_F(ActivationFixture, PcmPluginsChangeTheMixedFramesInPlanOrder)
 
 TEST_F(ActivationFixture, SaveStateLoadRestoresTheWritesOnlyWhereTheGuardAllows)
 {
+    // two writes: 2 bytes at kAt, 1 byte at kAt + 8
     constexpr uint32_t kAt = 0x80180100u;
     ModDiscWrite w;
     w.target = ModPatchTarget::main_exe;
     w.position = kAt;
     w.expected = {0x11, 0x22};
     w.replace = {0xA1, 0xA2};
-    mod_runtime_state().plan.writes = {w};
+    ModDiscWrite w2 = w;
+    w2.position = kAt + 8;
+    w2.expected = {0x33};
+    w2.replace = {0xB3};
+    mod_runtime_state().plan.writes = {w, w2};
     psx_mod_register_savestate_plugin("alpha", [] { g_order.push_back(std::string("ss:") + current_id()); });
+    const std::string fp = mod_runtime_state().plan.fingerprint;
+    const std::string reapplied = "kelvanite: reapplied mod plan " + fp + " after savestate restore\n";
 
     struct Case {
         const char* name;
         bool applied, refused;
-        uint8_t ram[2];
+        uint8_t ram[3];
         bool passes;
-        uint8_t want[2];
+        uint8_t want[3];
+        std::string out, err;
     } cases[] = {
-        {"after the boot entry applied them", true, false, {0x11, 0x22}, true, {0xA1, 0xA2}},
-        {"before the boot entry, stock bytes", false, false, {0x11, 0x22}, true, {0xA1, 0xA2}},
-        {"before the boot entry, the mod's bytes", false, false, {0xA1, 0x22}, true, {0xA1, 0xA2}},
-        {"before the boot entry, a foreign byte", false, false, {0x11, 0x33}, false, {0x11, 0x33}},
-        {"the boot entry refused them", true, true, {0x11, 0x22}, true, {0x11, 0x22}},
+        {"after the boot entry applied them", true, false, {0x11, 0x22, 0x33}, true, {0xA1, 0xA2, 0xB3}, reapplied, ""},
+        {"after the boot entry, already the mod's bytes", true, false, {0xA1, 0xA2, 0xB3}, true, {0xA1, 0xA2, 0xB3},
+         reapplied, ""},
+        // code loaded over the first write since: only the second is made
+        {"after the boot entry, a foreign byte", true, false, {0x11, 0x44, 0x33}, true, {0x11, 0x44, 0xB3}, reapplied,
+         "kelvanite: mod plan " + fp +
+             ": write at 0x80180100 not reapplied after savestate restore (expected-byte guard failed at "
+             "0x80180101)\n"},
+        {"after the boot entry, nothing fits", true, false, {0x55, 0x22, 0x66}, true, {0x55, 0x22, 0x66}, "",
+         "kelvanite: mod plan " + fp +
+             ": write at 0x80180100 not reapplied after savestate restore (expected-byte guard failed at "
+             "0x80180100)\nkelvanite: mod plan " +
+             fp +
+             ": write at 0x80180108 not reapplied after savestate restore (expected-byte guard failed at "
+             "0x80180108)\n"},
+        {"before the boot entry, stock bytes", false, false, {0x11, 0x22, 0x33}, true, {0xA1, 0xA2, 0xB3}, reapplied,
+         ""},
+        {"before the boot entry, the mod's bytes", false, false, {0xA1, 0x22, 0xB3}, true, {0xA1, 0xA2, 0xB3},
+         reapplied, ""},
+        {"before the boot entry, a foreign byte", false, false, {0x11, 0x22, 0x34}, false, {0x11, 0x22, 0x34}, "",
+         "kelvanite: mod plan " + fp +
+             " rejected after savestate restore at 0x80180108 (expected-byte guard failed)\n"},
+        {"the boot entry refused them", true, true, {0x11, 0x22, 0x33}, true, {0x11, 0x22, 0x33}, "", ""},
     };
+    const uint32_t at[3] = {kAt, kAt + 1, kAt + 8};
     for (const Case& c : cases) {
         RuntimeMods& rt = mod_runtime_state();
         rt.applied = c.applied;
         rt.writes_refused = c.refused;
-        psx_host_write_byte(kAt, c.ram[0]);
-        psx_host_write_byte(kAt + 1, c.ram[1]);
+        for (int i = 0; i < 3; ++i)
+            psx_host_write_byte(at[i], c.ram[i]);
         g_order.clear();
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
         mod_runtime_on_savestate_loaded();
         const std::string out = ::testing::internal::GetCapturedStdout();
         const std::string err = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(psx_read_byte(kAt), c.want[0]) << c.name;
-        EXPECT_EQ(psx_read_byte(kAt + 1), c.want[1]) << c.name;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(psx_read_byte(at[i]), c.want[i]) << c.name << " byte " << i;
         EXPECT_EQ(rt.applied, c.passes) << c.name;
         EXPECT_EQ(g_order.size(), c.passes ? 1u : 0u) << c.name;
-        const bool written = c.passes && !c.refused;
-        EXPECT_EQ(out, written ? "kelvanite: reapplied mod plan " + rt.plan.fingerprint + " after savestate restore\n"
-                               : "")
-            << c.name;
-        EXPECT_EQ(err, c.passes ? "" : "kelvanite: mod plan " + rt.plan.fingerprint +
-                                           " rejected after savestate restore at 0x80180101 (expected-byte guard "
-                                           "failed)\n")
-            << c.name;
-        if (c.passes)
+        EXPECT_EQ(out, c.out) << c.name;
+        EXPECT_EQ(err, c.err) << c.name;
+        if (c.passes && !g_order.empty())
             EXPECT_EQ(g_order[0], "ss:alpha") << c.name;
         EXPECT_EQ(mod_plugin_context().current_plugin, nullptr);
     }

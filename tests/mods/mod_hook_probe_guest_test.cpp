@@ -10,11 +10,14 @@
 #include "cg_harness.h"
 #include "core/func_override.h"
 #include "mods/mod_activation.h"
+#include "mods/mod_guest_services.h"
 #include "mods/mod_hook_probe.h"
 #include "mods/mod_hook_tables.h"
 #include "mods/mod_runtime_state.h"
 #include "mods/mod_services.h"
 #include "mods/mods_install.h"
+#include "psx_guest_clock.h"
+#include "psx_memory.h"
 
 using namespace KelvaniteV4;
 
@@ -67,6 +70,52 @@ TEST(HookProbeGuest, ThePlansPluginOverridesTheProgramsFunction)
     rt.plan = ModRuntimePlan();
     rt.initialised = rt.committed = false;
     mod_hook_tables_reset_for_tests();
+}
+
+// A native call into the guest gives back the guest's v0 with the caller's
+// general registers, pc, hi and lo as they were, and memory as the guest
+// left it.
+constexpr uint32_t kClobber = 0x8001000Cu, kSpin = 0x80010040u, kStop = 0x80002000u;
+
+TEST(HookProbeGuest, AGuestCallKeepsTheCallersRegisters)
+{
+    for (bool native : {true, false}) {
+        SCOPED_TRACE(native ? "translated" : "interpreted");
+        CPUState cpu;
+        cg_harness_load(cpu, MOD_HOOK_PROBE_EXE, native);
+        ASSERT_EQ(psx_read_word(kClobber), 0x00851021u) << "addu v0,a0,a1 where the call goes";
+        cpu.gpr[29] = 0x801FFF00u;
+        cpu.gpr[2] = 0x1111u;
+        cpu.gpr[4] = 0x4444u;
+        cpu.gpr[16] = 0x1616u;
+        cpu.gpr[31] = 0x3131u;
+        cpu.pc = 0x12345678u;
+        cpu.hi = 0xAAAAu;
+        cpu.lo = 0xBBBBu;
+        CPUState before = cpu;
+        EXPECT_EQ(psx_mod_call_guest(&cpu, kClobber, kStop, 3, 5, 7, 11), 26u);
+        EXPECT_EQ(psx_read_word(0x801F0010u), 26u) << "the guest's store stays";
+        for (int r = 0; r < 32; ++r)
+            EXPECT_EQ(cpu.gpr[r], before.gpr[r]) << "register " << r;
+        EXPECT_EQ(cpu.pc, before.pc);
+        EXPECT_EQ(cpu.hi, before.hi);
+        EXPECT_EQ(cpu.lo, before.lo);
+
+        // uncharged: the clock goes on as if the call had not been made,
+        // unless it runs past its limit
+        uint64_t counted = 0;
+        int overrun = -1;
+        const uint64_t t0 = psx_get_cycle_count();
+        EXPECT_EQ(psx_mod_call_guest_uncharged_counted(&cpu, kSpin, kStop, 200, 0, 0, 0, 0, &overrun, &counted), 0u);
+        EXPECT_EQ(overrun, 0) << "a limit of 0 never thaws";
+        EXPECT_GT(counted, 200u);
+        EXPECT_EQ(psx_get_cycle_count(), t0);
+        const uint64_t t1 = psx_get_cycle_count();
+        // the limit is looked at where the clock services its devices
+        EXPECT_EQ(psx_mod_call_guest_uncharged(&cpu, kSpin, kStop, 50000, 0, 0, 0, 100, &overrun), 0u);
+        EXPECT_EQ(overrun, 1) << "past its limit the call is charged";
+        EXPECT_GT(psx_get_cycle_count(), t1 + PSX_MAX_SERVICE_DISTANCE);
+    }
 }
 
 } // namespace

@@ -54,6 +54,10 @@ if(TARGET psx_gen_demo_game)
            COMMAND test_host_startup_demo --gtest_filter=DemoHeadless.ThePad*)
   set_tests_properties(host_startup_demo_pad PROPERTIES
     ENVIRONMENT "PSX_FRAME_LIMIT=${frames};DEMO_FRAMES=${frames}")
+  add_test(NAME host_startup_demo_mod_probe
+           COMMAND test_host_startup_demo --gtest_filter=DemoHeadless.AModPlansProbe*)
+  set_tests_properties(host_startup_demo_mod_probe PROPERTIES
+    ENVIRONMENT "PSX_FRAME_LIMIT=${frames};DEMO_FRAMES=${frames}")
 
   # The hidden window under a real X server, and on SDL's dummy video
   # driver. X11, D-Bus and Mesa keep allocations past SDL_Quit that

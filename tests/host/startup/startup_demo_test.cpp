@@ -66,6 +66,8 @@
 #include "psx_memory.h"
 #include "state/netplay_state_digest.h"
 #include "state/psx_rewind.h"
+#include "mods/mod_runtime.h"
+#include "mods/mod_services.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -248,6 +250,49 @@ TEST(DemoHeadless, ThePadMovesTheSpriteAndCrossPlaysTheTone)
     EXPECT_LE(y, 168u - 2u * (kHeldFrames - 2));
     EXPECT_EQ(DEMO_FIELD(sprite_x), 144u);
     EXPECT_EQ(DEMO_FIELD(key_ons), 2u); // start, then the press (held: one edge)
+}
+
+// ---- a mod plan's built-in plug-in counts the demo's frames at VBlank ----
+
+uint64_t mod_counter(const char* name)
+{
+    const char* names[PSX_MOD_COUNTERS_MAX];
+    uint64_t values[PSX_MOD_COUNTERS_MAX];
+    const int n = psx_mod_counters_snapshot(names, values, nullptr, PSX_MOD_COUNTERS_MAX, nullptr);
+    for (int i = 0; i < n && i < PSX_MOD_COUNTERS_MAX; ++i)
+        if (std::strcmp(names[i], name) == 0) return values[i];
+    return 0;
+}
+
+TEST(DemoHeadless, AModPlansProbeCountsTheDemosFramesAtVBlank)
+{
+    const int frames = frames_setting();
+    ASSERT_GT(frames, 60);
+    psxtest::TempDir dir("demo");
+    // an installed package whose one feature (on by default) activates the
+    // hook probe; the runtime is started on it as the launcher would
+    const std::filesystem::path root = dir / "mods";
+    std::filesystem::create_directories(root / "installed" / "probe" / "1.0.0");
+    std::ofstream(root / "installed" / "probe" / "1.0.0" / "manifest.toml", std::ios::binary)
+        << "format_version = 11\nid = \"probe\"\nversion = \"1.0.0\"\nname = \"probe\"\n"
+           "[[target]]\ngame_id = \"*\"\n[[feature]]\nid = \"main\"\nname = \"main\"\ndefault_enabled = true\n"
+           "[[plugin]]\nfeature = \"main\"\nid = \"kelvanite.hook_probe\"\n";
+    std::string error;
+    ASSERT_TRUE(KelvaniteV4::mod_runtime_initialize(root, "KLVN-00001", 0x80010000u, DEMO_EXE, &error)) << error;
+    ASSERT_EQ(run_demo(dir, false), 0);
+
+    ASSERT_EQ(DEMO_FIELD(magic), DEMO_MAGIC);
+    const uint32_t demo_frames = DEMO_FIELD(frames);
+    EXPECT_GT(demo_frames, uint32_t(frames / 2));
+    ASSERT_TRUE(KelvaniteV4::mod_runtime_status().committed) << "the plan was not committed";
+    // the probe adds what the demo's count advanced at each VBlank: at most
+    // the last frame's advance is still to be seen
+    const uint64_t counted = mod_counter("hook_probe.demo_frames");
+    EXPECT_LE(counted, demo_frames);
+    EXPECT_GE(counted + 1, demo_frames);
+    EXPECT_GE(mod_counter("hook_probe.vblanks"), uint64_t(demo_frames));
+    EXPECT_LE(mod_counter("hook_probe.vblanks"), uint64_t(frames) + 1);
+    EXPECT_EQ(mod_counter("hook_probe.calls"), 0u) << "the demo's code is not the probe program's";
 }
 
 // ---- the inspection server's host_button reaches pad 1 through the queue ----
