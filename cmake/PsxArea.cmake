@@ -305,15 +305,6 @@ set(PSX_UNITS_WAITING
   # output frame; none does yet
   host/filters/frame_blend.cpp
   host/filters/flash_guard.cpp
-  # the launcher's shared code of the other console profiles (ROM patches,
-  # the password store): only a profile other than the PlayStation one
-  # calls it, and this program runs that one alone
-  launcher/ips_patch.cpp
-  launcher/password_store.cpp
-  launcher/sram_backup.cpp
-  launcher/rom_patch_cache.cpp
-  launcher/msu1_copy.cpp
-  launcher/launcher_model_media.cpp
 )
 # Left out by design: the Win32 halves of the platform, the CHD codecs'
 # and WebP decoder's stand-ins of the Windows cross build, and the netplay transport (lobby
