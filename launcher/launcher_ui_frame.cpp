@@ -22,6 +22,7 @@
 #include "launcher/launcher_input_panels.h"
 #include "launcher/launcher_launch_commit.h"
 #include "launcher/launcher_memcards.h"
+#include "launcher/launcher_model_media.h"
 #include "launcher/launcher_modals.h"
 #include "launcher/launcher_mods_view.h"
 #include "launcher/netplay_helpers.h"
@@ -84,6 +85,12 @@ void play_pressed(LauncherModel* m)
 {
     if (launcher_model_bios_blocks_play(m)) {
         launcher_model_bios_play_prompt(m);
+        return;
+    }
+    // A ROM patch that is switched on must be applied and checked first;
+    // its row tells why when it cannot be.
+    if (!launcher_model_prepare_rom_patch(m)) {
+        if (m->rom_patch_offered && m->settings.rom_patch_enabled) launcher_model_set_view(m, 4);
         return;
     }
     // The chosen mods are committed for the medium before the game starts;

@@ -81,10 +81,13 @@ TEST(SettingsLayout, TwoColumnsWhenHalfHoldsLabelControlAndGaps)
 TEST(SettingsLayout, ShaderPresetsSortByNameBytes)
 {
     lntest::WorkIn w("ln_shaders");
-    for (const char* f : {"zfast.glsl", "CRT Royale.glslp", "CRT.glsl", "\xC3\xA9" "cran.glsl"}) w.file(std::string("sh/") + f);
+    // "crt-lottes" shows as "Crt Lottes": its lower-case 'r' sorts it after
+    // "CRT Royale", where a case-blind order would put it before
+    for (const char* f : {"zfast.glsl", "CRT Royale.glslp", "crt-lottes.glsl", "CRT.glsl", "\xC3\xA9" "cran.glsl"})
+        w.file(std::string("sh/") + f);
     std::string order;
     for (const auto& e : shader_presets_scan(w.dir.str("sh"))) order += e.name + "|";
-    EXPECT_EQ(order, "CRT|CRT Royale|Zfast|\xC3\xA9" "cran|");
+    EXPECT_EQ(order, "CRT|CRT Royale|Crt Lottes|Zfast|\xC3\xA9" "cran|");
 }
 
 TEST(ControllerPage, DuplicateKeysAndWhoElseHasThem)

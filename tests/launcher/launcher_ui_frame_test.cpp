@@ -10,6 +10,8 @@
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "launcher/launcher_imgui.h"
+#include "launcher/launcher_model_media.h"
+#include "launcher/launcher_settings_model.h"
 #include "launcher/launcher_ui_frame.h"
 #include "launcher/launcher_ui_theme.h"
 #include "launcher_ui_model.h"
@@ -138,10 +140,10 @@ void give_verified_disc(LauncherModel* m)
     m->disc_verdict.verdict = DEDUZO_DISC_VERIFIED;
 }
 
-TEST_F(Frame, ClickingPlayWithAMediumPlays)
+// Frames of the whole window with the mouse on Play: hovering, pressing,
+// then releasing it; launch_action right before the release.
+int click_play(LauncherModel* m, const LauncherTheme& th)
 {
-    lntest::UiModel m;
-    give_verified_disc(m.get());
     const float W = 1100, H = 868;
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(W, H);
@@ -150,16 +152,46 @@ TEST_F(Frame, ClickingPlayWithAMediumPlays)
         io.MouseDown[0] = down;
         io.DeltaTime = 1.0f / 60;
         ImGui::NewFrame();
-        draw_ui(m.get(), th, W);
+        draw_ui(m, th, W);
         ImGui::Render();
     };
     const ImVec2 play(W - th.window_padding - 105, H - 62);
     frame(play, false);
     frame(play, false);
     frame(play, true);
-    EXPECT_EQ(m->launch_action, 0);
+    const int before = m->launch_action;
     frame(play, false);
+    return before;
+}
+
+TEST_F(Frame, ClickingPlayWithAMediumPlays)
+{
+    lntest::UiModel m;
+    give_verified_disc(m.get());
+    EXPECT_EQ(click_play(m.get(), th), 0);
     EXPECT_EQ(m->launch_action, 1);
+    EXPECT_STREQ(m->settings.rom_patch_source, "/d/game.cue") << "the boot source is recorded";
+}
+
+// A ROM patch that is on must be prepared before the game starts: one that
+// cannot be keeps the launcher open on the page that shows why.
+TEST_F(Frame, PlayWaitsForASwitchedOnRomPatch)
+{
+    lntest::UiModel m;
+    give_verified_disc(m.get());
+    m->rom_patch_offered = 1;
+    launcher_model_set_rom_patch(m.get(), "/d/fix.ips");
+    ASSERT_EQ(m->settings.rom_patch_enabled, 1);
+    click_play(m.get(), th);
+    EXPECT_EQ(m->launch_action, 0);
+    EXPECT_EQ(m->view, 4);
+    EXPECT_STREQ(m->rom_patch_status, "The source ROM must verify before applying a patch.");
+
+    launcher_model_toggle_rom_patch(m.get());
+    ASSERT_EQ(m->settings.rom_patch_enabled, 0);
+    launcher_model_set_view(m.get(), 0);
+    click_play(m.get(), th);
+    EXPECT_EQ(m->launch_action, 1) << "a patch switched off does not stop the game";
 }
 
 } // namespace
