@@ -138,6 +138,18 @@ void detail(LauncherModel* m, const LauncherTheme& th, int listed)
         ImGui::TextWrapped("%s", f.description);
         ImGui::Spacing();
     }
+    // the record's reserved word marks a feature that adds 3D camera input
+    if (f.reserved) {
+        ImGui::Separator();
+        ImGui::Spacing();
+        ImGui::TextColored(iv(th.accent), "%s", tr("3D camera controls"));
+        ImGui::TextWrapped("%s", tr(f.enabled ? "This mod adds live camera input. Review the current right-stick and "
+                                                "keyboard bindings before playing."
+                                              : "Enable this feature to expose its camera bindings on the Controller "
+                                                "page."));
+        if (f.enabled && ImGui::Button(tr("Review Camera Bindings"))) launcher_model_open_config(m, 0);
+        ImGui::Spacing();
+    }
     draw_mod_feature_files(m, f, th);
     if (f.blocked_note[0]) {
         ImGui::Spacing();
@@ -190,6 +202,19 @@ int mod_feature_matches(const char* search, const DeduzoLauncherCModFeature& f)
     if (f.channel == 1) hay += std::string(" ") + tr("EXPERIMENTAL");
     if (f.channel == 2) hay += std::string(" ") + tr("DEVELOPER");
     return mod_text_contains(hay, search);
+}
+
+std::vector<ModFeatureGroupRun> mod_feature_group_runs(const std::vector<ModFeatureListItem>& items)
+{
+    std::vector<ModFeatureGroupRun> runs;
+    for (size_t i = 0; i < items.size();) {
+        const char* group = items[i].feature.group;
+        size_t end = i;
+        while (end < items.size() && strcmp(items[end].feature.group, group) == 0) ++end;
+        runs.push_back({group[0] ? group : tr("General"), group[0] ? group : "##general", i, end});
+        i = end;
+    }
+    return runs;
 }
 
 std::vector<ModFeatureListItem> mod_feature_list(LauncherModel* m, int* listed_out, int* first_out)
@@ -273,16 +298,12 @@ void draw_mod_features(LauncherModel* m, const LauncherTheme& th)
     const std::vector<ModFeatureListItem> items = mod_feature_list(m, &listed, &first);
     ImGui::BeginChild("##mod_feature_list", ImVec2(330, 0), true);
     const bool searching = m->mods_search[0] != 0;
-    for (size_t i = 0; i < items.size();) {
-        const char* group = items[i].feature.group;
-        size_t end = i;
-        while (end < items.size() && strcmp(items[end].feature.group, group) == 0) ++end;
-        ImGui::PushID(group[0] ? group : "##general");
+    for (const ModFeatureGroupRun& run : mod_feature_group_runs(items)) {
+        ImGui::PushID(run.scope.c_str());
         if (searching) ImGui::SetNextItemOpen(true);
-        if (ImGui::CollapsingHeader(group[0] ? group : tr("General"), ImGuiTreeNodeFlags_DefaultOpen))
-            for (size_t k = i; k < end; ++k) list_row(m, items[k], th);
+        if (ImGui::CollapsingHeader(run.heading.c_str(), ImGuiTreeNodeFlags_DefaultOpen))
+            for (size_t k = run.begin; k < run.end; ++k) list_row(m, items[k], th);
         ImGui::PopID();
-        i = end;
     }
     if (items.empty())
         ImGui::TextColored(iv(th.text_dim), "%s", listed > 0 ? tr("No matching features.") : tr("No mod features installed."));

@@ -20,6 +20,6 @@ bool launcher_open_folder(const char* folder, bool make, std::string& error)
     if (!launcher_directory_url(folder, url, error)) return false;
     if (psx_sdl_open_url(url.c_str())) return true;
     const char* why = psx_sdl_get_error();
-    error = why && *why ? why : "The folder could not be opened.";
+    error = why && *why ? why : "The system folder opener failed.";
     return false;
 }

@@ -79,6 +79,7 @@ LauncherSystemProfile psx_row()
     p.pad_digital_picture = "pad_digital.tga";
     p.max_players = 8;
     p.save_kind = 2;
+    p.memcard_slots = 2;
     p.disc_based = 1;
     p.hotkey_mask = kPsxHotkeys;
     p.dashboard_panels = kPanelsDashboardPsx;

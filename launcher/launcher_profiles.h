@@ -47,6 +47,7 @@ struct LauncherSystemProfile {
     const char* brand_picture;
     const char* wordmark_picture;
     int32_t fixed_audio_rate; // the console's output rate is not a choice
+    int32_t memcard_slots; // memory-card slots of a save_kind 2 console
 };
 
 extern const LauncherSystemProfile kSystemProfilePsx;

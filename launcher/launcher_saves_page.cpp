@@ -156,7 +156,7 @@ void panel_save_draw(LauncherModel* model, const LauncherTheme& th)
         g_save_fill_h = false;
         return;
     }
-    const int n = save_memcard_slots(2);
+    const int n = save_memcard_slots(model->profile->memcard_slots);
     const int total = n + (model->quick_controls ? 1 : 0);
     const float gap = th.gap;
     const SaveGridLayout grid = save_grid_layout(ImGui::GetContentRegionAvail().x, gap, total);

@@ -158,6 +158,10 @@ TEST_F(ModsPages, ListOrderSearchAndSelectionRepair)
                      feature("hid", "", "Hidden")};
     fake.features[4].hidden = 1;
     EXPECT_EQ(order(), (std::vector<std::string>{"g0", "x", "a1", "b2"})); // empty group first
+    std::vector<std::string> heads;
+    for (const ModFeatureGroupRun& run : mod_feature_group_runs(mod_feature_list(m.get(), nullptr, nullptr)))
+        heads.push_back(run.heading + "/" + run.scope + ":" + std::to_string(run.end - run.begin));
+    EXPECT_EQ(heads, (std::vector<std::string>{"General/##general:1", "Audio/Audio:1", "Look/Look:2"}));
     fake.features[4].enabled = 1;                                          // hidden but on: listed...
     EXPECT_EQ(order().size(), 5u);
     p.hide_hidden_features = 1; // ...unless the provider hides them
@@ -373,6 +377,46 @@ TEST(ModHelpers, IntegerOptionRules)
     // the distance from min does not fit 64 bits
     EXPECT_EQ(mod_integer_snap(INT64_MAX, INT64_MIN, 2), INT64_MAX - 1); // 2^64 - 1 is odd
     EXPECT_EQ(mod_integer_snap(INT64_MAX, INT64_MIN, 3), INT64_MAX);     // and a multiple of 3
+}
+
+// A feature that adds camera input: its notice, and while it is on a
+// button that opens the controller page for player 1.
+TEST_F(ModsPages, CameraFeatureNoticeOpensTheControllerPage)
+{
+    fake.features = {feature("cam", "", "Free Camera")};
+    fake.features[0].reserved = 1;
+    lntest::HeadlessImGui imgui(1200, 700);
+    const LauncherTheme th = launcher_theme_make(LAUNCHER_THEME_PLAYSTATION);
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            ImGui::NewFrame();
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(1200, 700)); // every item on screen
+            ImGui::Begin("mods");
+            draw_mods_view(m.get(), th);
+            ImGui::End();
+            ImGui::Render();
+        }
+    };
+    const auto press_review = [&] {
+        ImGuiWindow* detail = nullptr;
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (strstr(w->Name, "/##mod_feature_detail_") && w->LastFrameActive == ImGui::GetFrameCount())
+                detail = w;
+        ASSERT_NE(detail, nullptr);
+        ImGui::ActivateItem(ImHashStr("Review Camera Bindings", 0, detail->ID));
+        frames(2);
+    };
+    m->view = 4;
+    m->config_player = 3;
+    frames(2);
+    press_review(); // off: the notice only, no button
+    EXPECT_EQ(m->view, 4);
+    fake.features[0].enabled = 1;
+    frames(2);
+    press_review();
+    EXPECT_EQ(m->view, 2);
+    EXPECT_EQ(m->config_player, 0);
 }
 
 TEST_F(ModsPages, HeadlessFramesOfEachPage)

@@ -13,6 +13,7 @@
 #include "devices/cards/memcard_files.h"
 #include "host/launcher/launcher_bridge.h"
 #include "launcher/launcher_memcards.h"
+#include "launcher/launcher_profiles.h"
 #include "launcher/launcher_saves_page.h"
 #include "launcher_cards_frame.h"
 #include "launcher_ui_model.h"
@@ -162,6 +163,20 @@ TEST_F(SavesPage, TheQuickModsCardWrapsToASecondRowBelowTwoCards)
     lntest::UiModel plain;
     frames(plain.get());
     EXPECT_EQ(child("mcc2"), nullptr);
+}
+
+TEST_F(SavesPage, TheProfileSlotCountSetsTheCards)
+{
+    lntest::UiModel m;
+    ASSERT_EQ(m->profile->memcard_slots, 2);
+    LauncherSystemProfile profile = *m->profile;
+    m->profile = &profile;
+    for (const int slots : {1, 0, 3}) {
+        profile.memcard_slots = slots;
+        frames(m.get());
+        EXPECT_NE(child("mcp0"), nullptr) << slots;
+        EXPECT_EQ(child("mcp1") != nullptr, slots != 1) << slots;
+    }
 }
 
 TEST(SaveCompletions, NullPathChangesNothing)
