@@ -16,6 +16,7 @@
 #include "launcher/deduzo_emoji_sprites.h"
 #include "launcher/deduzo_moderation.h"
 #include "launcher/launcher_emoji_glyphs.h"
+#include "launcher/launcher_ui_frame.h"
 #include "launcher/launcher_ui_theme.h"
 #include "launcher/netplay_chat.h"
 #include "launcher/netplay_helpers.h"
@@ -41,6 +42,8 @@ struct Service {
     int connected = 0;
     std::vector<std::string> pushed;
     std::vector<NpLobbyRow> lobbies;
+    int in_room = 1;
+    int refreshes = 0;
 };
 Service* g;
 
@@ -77,7 +80,8 @@ int lobby_get(void*, int i, void* out)
     memcpy(out, &g->lobbies[size_t(i)], sizeof(NpLobbyRow));
     return 1;
 }
-int in_lobby(void*) { return 1; }
+int in_lobby(void*) { return g->in_room; }
+void refresh_lobbies(void*) { ++g->refreshes; }
 int plan_count(void*) { return 2; }
 int plan_get(void*, int i, void* out)
 {
@@ -107,6 +111,7 @@ DeduzoLauncherCNetplayCallbacks table()
     t.lobby_count = lobby_count;
     t.lobby_get = lobby_get;
     t.in_lobby = in_lobby;
+    t.refresh_lobbies = refresh_lobbies;
     t.plan_count = plan_count;
     t.plan_get = plan_get;
     t.plan_state = plan_state;
@@ -353,6 +358,49 @@ TEST_F(NetplayPages, DoubleClickOnARowJoinsOnlyWithAFitDisc)
     double_click();
     EXPECT_EQ(g_joins, 1) << m->np_status;
     EXPECT_STREQ(m->lan_room_address, "10.0.0.5:7777");
+}
+
+// The launcher's frame goes into the room while the service says so, back
+// to a restarted lobby list once it is left; the header's name button
+// opens the name modal.
+TEST_F(NetplayPages, FrameFollowsTheRoomAndOffersTheName)
+{
+    lntest::HeadlessImGui imgui(1200, 800);
+    const LauncherTheme th = launcher_theme_make(LAUNCHER_THEME_PLAYSTATION);
+    launcher_ui_style(th, ImGui::GetStyle());
+    ImGuiIO& io = ImGui::GetIO();
+    const auto frame = [&](ImVec2 p, bool down) {
+        io.MousePos = p;
+        io.MouseDown[0] = down;
+        ImGui::NewFrame();
+        draw_ui(m.get(), th, 1200);
+        ImGui::Render();
+    };
+    snprintf(m->settings.player_name, sizeof m->settings.player_name, "Ann");
+    m->np.mode = 1;
+    m->view = 3;
+    svc.in_room = 1;
+    frame(ImVec2(0, 0), false);
+    EXPECT_EQ(m->view, 7);
+    svc.in_room = 0;
+    const int before = svc.refreshes;
+    frame(ImVec2(0, 0), false);
+    EXPECT_EQ(m->view, 3);
+    EXPECT_GT(svc.refreshes, before); // the list started again
+    EXPECT_EQ(m->np.list_started, 1);
+
+    ImGuiWindow* win = ImGui::FindWindowByName("##launcher");
+    ASSERT_NE(win, nullptr);
+    const ImGuiID id = win->GetID("Ann##np_name");
+    const ImVec2 at(1200 - th.window_padding - 110 - 6 - 85, th.window_padding + 6 + 17);
+    frame(at, false);
+    frame(at, false);
+    ASSERT_EQ(GImGui->HoveredId, id) << "the name button is not where the header puts it";
+    EXPECT_FALSE(m->name_modal_open);
+    frame(at, true);
+    frame(at, false);
+    EXPECT_TRUE(m->name_modal_open);
+    EXPECT_STREQ(m->player_name, "Ann");
 }
 
 TEST_F(NetplayPages, JoinDirectNeedsAHostAndAPort)
