@@ -58,31 +58,71 @@ bool emoji_sprites_take_dirty(void)
     return d;
 }
 
-int emoji_sprite_for(const char* text, size_t length, int px)
+namespace {
+
+// Renders one sprite at `px` under the byte budget; false leaves it as text.
+bool render(State& s, EmojiSprite& sp, int px)
 {
-    if (!text || length == 0 || px <= 0) return -1;
-    State& s = st();
-    if (s.px != 0 && s.px != px) emoji_sprites_clear();
-    s.px = px;
-    const std::string key(text, length);
-    const auto it = s.lookup.find(key);
-    if (it != s.lookup.end()) return it->second;
-    if ((int)s.sprites.size() >= kEmojiSpriteMax || s.bytes > kEmojiSpriteBytesMax) return -1;
+    sp.rgba.clear();
+    sp.width = sp.height = 0;
+    sp.rendered = false;
+    sp.atlas_rect = -1;
+    if (s.bytes > kEmojiSpriteBytesMax) return false;
     DeduzoEmojiImage img{};
-    if (!deduzo_emoji_render(text, length, px, &img)) return -1;
-    EmojiSprite sp;
-    sp.text = key;
-    sp.code_point = kEmojiSpriteFirst + (uint32_t)s.sprites.size();
+    if (!deduzo_emoji_render(sp.text.data(), sp.text.size(), px, &img)) return false;
     sp.width = img.width;
     sp.height = img.height;
     sp.rgba.assign(img.rgba, img.rgba + (size_t)img.width * img.height * 4);
     sp.rendered = true;
-    sp.atlas_rect = -1;
     deduzo_emoji_free(&img);
     s.bytes += sp.rgba.size();
+    return true;
+}
+
+// A new size renders every sprite again in place: code points already in
+// display text (an edit field, say) keep meaning the same sequence.
+void rerender(State& s, int px)
+{
+    s.px = px;
+    s.bytes = 0;
+    for (EmojiSprite& sp : s.sprites) render(s, sp, px);
+}
+
+} // namespace
+
+void emoji_sprites_set_pixels(int px)
+{
+    State& s = st();
+    if (px <= 0 || px == s.px) return;
+    if (s.px == 0) {
+        s.px = px;
+        return;
+    }
+    rerender(s, px);
+}
+
+int emoji_sprite_for(const char* text, size_t length, int px)
+{
+    if (!text || length == 0 || px <= 0) return -1;
+    State& s = st();
+    if (s.px != px) {
+        const bool had = !s.sprites.empty();
+        emoji_sprites_set_pixels(px);
+        if (had) s.dirty = true; // the atlas holds the old size
+    }
+    const std::string key(text, length);
+    const auto it = s.lookup.find(key);
+    if (it != s.lookup.end()) return s.sprites[(size_t)it->second].rendered ? it->second : -1;
+    if ((int)s.sprites.size() >= kEmojiSpriteMax || s.bytes > kEmojiSpriteBytesMax) return -1;
+    EmojiSprite sp;
+    sp.text = key;
+    sp.code_point = kEmojiSpriteFirst + (uint32_t)s.sprites.size();
+    // a sequence that cannot be drawn is remembered too, so it is tried once
+    const bool ok = render(s, sp, px);
     const int index = (int)s.sprites.size();
     s.sprites.push_back(std::move(sp));
     s.lookup.emplace(key, index);
+    if (!ok) return -1;
     s.dirty = true;
     return index;
 }

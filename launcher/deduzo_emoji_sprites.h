@@ -27,8 +27,12 @@ struct EmojiSprite {
 const std::vector<EmojiSprite>& emoji_sprites(void);
 EmojiSprite* emoji_sprite_at(int index);
 // The sprite of a sequence rendered at `pixel_height`, made on first use;
-// -1 when the limits are reached or it cannot be rendered.
+// -1 when the limits are reached or it cannot be rendered (a sequence that
+// failed keeps its entry and is not rendered again at that size).
 int emoji_sprite_for(const char* text, size_t length, int pixel_height);
+// The fonts' new pixel height: every sprite is rendered again at it, in
+// place and under the same byte budget, so code points keep their sequence.
+void emoji_sprites_set_pixels(int pixel_height);
 // Every sprite goes (a new pixel size); the next use renders again.
 void emoji_sprites_clear(void);
 // Set when a sprite was added since the last take.

@@ -819,7 +819,10 @@ void launcher_model_set_view(LauncherModel* m, int32_t view)
         if (m->netplay_view_notify) m->netplay_view_notify(0, view);
     }
     // the netplay page connects and lists lobbies afresh on its next visit
-    if (m->view == 3 && view != 3) m->netplay_autostart = 0;
+    if (m->view == 3 && view != 3) {
+        m->netplay_autostart = 0;
+        m->np.list_started = 0;
+    }
     m->view = view;
 }
 

@@ -25,6 +25,7 @@
 #include "launcher/launcher_model_media.h"
 #include "launcher/launcher_modals.h"
 #include "launcher/launcher_mods_view.h"
+#include "launcher/netplay_chat.h"
 #include "launcher/netplay_helpers.h"
 #include "launcher/netplay_modals.h"
 #include "launcher/netplay_pages.h"
@@ -173,6 +174,16 @@ void header(LauncherModel* m, const LauncherTheme& th)
             if (ImGui::Button("Credits", bs)) launcher_model_set_view(m, 6);
         }
     } else if (m->view != 7) {
+        if ((m->view == 3 || m->view == 8) && np_table(m)) {
+            // the name other players see; it opens the name modal
+            char name[128];
+            emoji_display(np_effective_name(m), name, sizeof name);
+            char label[160];
+            snprintf(label, sizeof label, "%s##np_name", name[0] ? name : "Set player name");
+            ImGui::SetCursorPosX(right - bs.x - 170 - 6);
+            if (ImGui::Button(label, ImVec2(170, bs.y))) np_open_name_modal(m);
+            ImGui::SameLine();
+        }
         ImGui::SetCursorPosX(right - bs.x);
         if (ImGui::Button("< Back", bs)) launcher_model_set_view(m, m->view == 3 || m->view == 9 ? 8 : 0);
     } else {
@@ -414,6 +425,7 @@ void draw_ui(LauncherModel* m, const LauncherTheme& th, float layout_width)
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBringToFrontOnFocus |
                      ImGuiWindowFlags_NoSavedSettings);
+    np_follow_lobby_view(m);
     header(m, th);
     body(m, th, layout_width);
     draw_footer(m, th);

@@ -45,7 +45,11 @@ size_t utf8(uint32_t cp, char* out)
 
 } // namespace
 
-void emoji_display_set_pixels(int px) { s_px = px; }
+void emoji_display_set_pixels(int px)
+{
+    s_px = px;
+    emoji_sprites_set_pixels(px);
+}
 
 void emoji_display(const char* text, char* out, size_t size)
 {
@@ -127,14 +131,14 @@ void np_draw_country_flag(const LauncherTheme& th, const char* code)
     ImGui::SameLine(0, 6);
 }
 
-bool np_chat_trim(char* text)
+const char* np_chat_trim(char* text)
 {
-    size_t b = 0;
-    while (text[b] == ' ') ++b;
-    size_t n = strlen(text + b);
-    memmove(text, text + b, n + 1);
+    const char* start = text;
+    while (*start == ' ') ++start;
+    if (!*start) return nullptr;
+    size_t n = strlen(text);
     while (n && text[n - 1] == ' ') text[--n] = 0;
-    return n > 0;
+    return start;
 }
 
 void draw_chat_panel(LauncherModel* m, const LauncherTheme& th, const ChatPanelIo& io, const char* id,
@@ -190,9 +194,10 @@ void draw_chat_panel(LauncherModel* m, const LauncherTheme& th, const ChatPanelI
     if (enter && refocus) *refocus = 1;
     ImGui::SameLine(0, 8);
     const bool send = ImGui::Button("Send", ImVec2(72, 0));
-    if ((enter || send) && np_chat_trim(edit)) {
+    const char* line = enter || send ? np_chat_trim(edit) : nullptr;
+    if (line) {
         char real[1024];
-        emoji_restore(edit, real, sizeof real);
+        emoji_restore(line, real, sizeof real);
         if (io.send && io.send(io.context, real) == 0)
             edit[0] = 0;
         else

@@ -33,8 +33,9 @@ void emoji_display_set_pixels(int pixel_height);
 void emoji_display(const char* text, char* out, size_t out_size);
 int emoji_input_callback(ImGuiInputTextCallbackData* data);
 void np_draw_country_flag(const LauncherTheme& theme, const char* code);
-// The line to send: blanks off both ends, in place; false when empty.
-bool np_chat_trim(char* text);
+// The line to send: past its leading blanks, trailing blanks cut in place;
+// null (and the text left as it was) when it holds only blanks.
+const char* np_chat_trim(char* text);
 void draw_chat_panel(LauncherModel* model, const LauncherTheme& theme, const ChatPanelIo& io, const char* id,
                      const char* title, const char* empty_text, const char* hint, const char* send_error, char* edit,
                      size_t edit_size, uint32_t* last_sequence, uint8_t* refocus);

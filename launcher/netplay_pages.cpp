@@ -1289,6 +1289,23 @@ void lobby_start_match(LauncherModel* m, const LobbySnapshot& s)
         status(m, "Starting match\xE2\x80\xA6");
 }
 
+void np_follow_lobby_view(LauncherModel* m)
+{
+    const DeduzoLauncherCNetplayCallbacks* t = np_table(m);
+    if (!t) return;
+    const bool in_room = t->in_lobby ? t->in_lobby(t->context) != 0 : m->lan_room != 0;
+    if (in_room && m->view != 7) {
+        launcher_model_set_view(m, 7);
+        s_lobby_settings_synced = false;
+    } else if (!in_room && m->view == 7) {
+        m->lan_room = 0;
+        m->room_players = 0;
+        s_lobby_settings_synced = false;
+        launcher_model_set_view(m, 3);
+        m->np.list_started = 0;
+    }
+}
+
 void draw_lobby(LauncherModel* m, const LauncherTheme& th)
 {
     const DeduzoLauncherCNetplayCallbacks* t = np_table(m);

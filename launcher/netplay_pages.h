@@ -11,6 +11,10 @@
 #include "launcher/netplay_lobby.h"
 
 void draw_netplay_mode_page(LauncherModel* model, const LauncherTheme& theme);
+// Each frame, before the views: into the lobby room (view 7) while the
+// service says the player is in a room, back to the lobby list (view 3),
+// restarting it, once the room is left.
+void np_follow_lobby_view(LauncherModel* model);
 void draw_netplay(LauncherModel* model, const LauncherTheme& theme);
 void draw_lobby(LauncherModel* model, const LauncherTheme& theme);
 void draw_lobby_footer(LauncherModel* model, const LauncherTheme& theme, ImVec2 origin, float width);

@@ -195,9 +195,15 @@ TEST(EmojiSprites, OneSpritePerSequenceAndRestoreGivesTheTextBack)
     EXPECT_EQ(sp->code_point, 0xE000u);
     EXPECT_EQ(sp->width, 20);
     EXPECT_EQ(sp->atlas_rect, -1);
-    // a sequence nothing can draw makes no sprite
-    EXPECT_EQ(emoji_sprite_for("a", 1, 15), -1);
+    // a new font size draws the sprite again in place: same code point, same text
+    emoji_sprites_set_pixels(30);
     EXPECT_EQ(emoji_sprites().size(), 1u);
+    EXPECT_EQ(emoji_sprite_at(0)->code_point, 0xE000u);
+    EXPECT_EQ(emoji_sprite_at(0)->text, de);
+    EXPECT_EQ(emoji_sprite_at(0)->width, 40);
+    EXPECT_EQ(emoji_sprite_at(0)->rgba.size(), size_t(40 * 30 * 4));
+    EXPECT_EQ(emoji_sprite_for(de.data(), de.size(), 30), 0);
+    emoji_sprites_set_pixels(15);
 
     // U+E000 is the sprite, U+E001 is beyond the table and stays
     const std::string display = "hi " + u8({0xE000}) + u8({0xE001}) + "!";
@@ -212,6 +218,13 @@ TEST(EmojiSprites, OneSpritePerSequenceAndRestoreGivesTheTextBack)
     EXPECT_STREQ(buf, "");
     emoji_restore("ab\xE0", buf, sizeof buf);
     EXPECT_STREQ(buf, "ab\xE0");
+    // a sequence nothing can draw keeps an entry that is never offered,
+    // so it is not rendered again on every use
+    EXPECT_EQ(emoji_sprite_for("a", 1, 15), -1);
+    ASSERT_EQ(emoji_sprites().size(), 2u);
+    EXPECT_FALSE(emoji_sprite_at(1)->rendered);
+    EXPECT_EQ(emoji_sprite_for("a", 1, 15), -1);
+    EXPECT_EQ(emoji_sprites().size(), 2u);
     emoji_sprites_clear();
     EXPECT_EQ(emoji_sprites().size(), 0u);
 }

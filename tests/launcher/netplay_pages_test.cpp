@@ -16,6 +16,7 @@
 #include "launcher/deduzo_emoji_sprites.h"
 #include "launcher/deduzo_moderation.h"
 #include "launcher/launcher_emoji_glyphs.h"
+#include "launcher/launcher_ui_frame.h"
 #include "launcher/launcher_ui_theme.h"
 #include "launcher/netplay_chat.h"
 #include "launcher/netplay_helpers.h"
@@ -41,6 +42,8 @@ struct Service {
     int connected = 0;
     std::vector<std::string> pushed;
     std::vector<NpLobbyRow> lobbies;
+    int in_room = 1;
+    int refreshes = 0;
 };
 Service* g;
 
@@ -77,7 +80,8 @@ int lobby_get(void*, int i, void* out)
     memcpy(out, &g->lobbies[size_t(i)], sizeof(NpLobbyRow));
     return 1;
 }
-int in_lobby(void*) { return 1; }
+int in_lobby(void*) { return g->in_room; }
+void refresh_lobbies(void*) { ++g->refreshes; }
 int plan_count(void*) { return 2; }
 int plan_get(void*, int i, void* out)
 {
@@ -107,6 +111,7 @@ DeduzoLauncherCNetplayCallbacks table()
     t.lobby_count = lobby_count;
     t.lobby_get = lobby_get;
     t.in_lobby = in_lobby;
+    t.refresh_lobbies = refresh_lobbies;
     t.plan_count = plan_count;
     t.plan_get = plan_get;
     t.plan_state = plan_state;
@@ -292,6 +297,112 @@ TEST_F(NetplayPages, JoiningARowNeedsADiscFitForNetplay)
     EXPECT_STREQ(m->lan_room_address, "10.0.0.5:7777");
 }
 
+// The row itself, double-clicked on the lobby list, goes through the same
+// disc check as the Join button.
+TEST_F(NetplayPages, DoubleClickOnARowJoinsOnlyWithAFitDisc)
+{
+    NpLobbyRow lobby{};
+    snprintf(lobby.id, sizeof lobby.id, "lan:10.0.0.5:7777");
+    snprintf(lobby.name, sizeof lobby.name, "Room");
+    lobby.max_players = 2;
+    svc.lobbies = {lobby};
+    t.join_lobby = join_lobby;
+    g_joins = 0;
+    m->np.mode = 1;
+    m->np.list_started = 1;
+    snprintf(m->settings.player_name, sizeof m->settings.player_name, "Ann");
+    snprintf(m->disc_verdict.note, sizeof m->disc_verdict.note, "Track layout differs.");
+    lntest::HeadlessImGui imgui(1200, 800);
+    const LauncherTheme th = launcher_theme_make(LAUNCHER_THEME_PLAYSTATION);
+    ImGuiIO& io = ImGui::GetIO();
+    const auto frame = [&](float y, bool down) {
+        io.MousePos = ImVec2(300, y);
+        io.MouseDown[0] = down;
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1200, 800));
+        ImGui::Begin("list", nullptr, ImGuiWindowFlags_NoDecoration);
+        draw_netplay(m.get(), th);
+        ImGui::End();
+        ImGui::Render();
+    };
+    const auto settle = [&] {
+        for (int i = 0; i < 40; ++i) frame(790, false); // past the double-click time
+    };
+    // find the row with single clicks further apart than a double click allows
+    float row_y = -1;
+    for (float y = 20; y < 300 && row_y < 0; y += 10) {
+        frame(y, false);
+        frame(y, true);
+        frame(y, false);
+        if (m->selected_lobby == 0) row_y = y;
+    }
+    ASSERT_GE(row_y, 0) << "no lobby row under the mouse";
+    ASSERT_EQ(g_joins, 0); // a single click only selects
+    const auto double_click = [&] {
+        m->np_status[0] = 0; // a status line would move the rows down
+        settle();
+        frame(row_y, true);
+        frame(row_y, false);
+        frame(row_y, true);
+        frame(row_y, false);
+    };
+    double_click();
+    EXPECT_EQ(g_joins, 0);
+    EXPECT_STREQ(m->np_status, "Track layout differs.");
+    m->disc_verdict.verdict = DEDUZO_DISC_VERIFIED;
+    m->disc_verdict.layout_ok = 1;
+    m->media_loaded = 1;
+    snprintf(m->disc_verdict.fingerprint, sizeof m->disc_verdict.fingerprint, "ab12");
+    snprintf(m->media_path, sizeof m->media_path, "/d/game.cue");
+    double_click();
+    EXPECT_EQ(g_joins, 1) << m->np_status;
+    EXPECT_STREQ(m->lan_room_address, "10.0.0.5:7777");
+}
+
+// The launcher's frame goes into the room while the service says so, back
+// to a restarted lobby list once it is left; the header's name button
+// opens the name modal.
+TEST_F(NetplayPages, FrameFollowsTheRoomAndOffersTheName)
+{
+    lntest::HeadlessImGui imgui(1200, 800);
+    const LauncherTheme th = launcher_theme_make(LAUNCHER_THEME_PLAYSTATION);
+    launcher_ui_style(th, ImGui::GetStyle());
+    ImGuiIO& io = ImGui::GetIO();
+    const auto frame = [&](ImVec2 p, bool down) {
+        io.MousePos = p;
+        io.MouseDown[0] = down;
+        ImGui::NewFrame();
+        draw_ui(m.get(), th, 1200);
+        ImGui::Render();
+    };
+    snprintf(m->settings.player_name, sizeof m->settings.player_name, "Ann");
+    m->np.mode = 1;
+    m->view = 3;
+    svc.in_room = 1;
+    frame(ImVec2(0, 0), false);
+    EXPECT_EQ(m->view, 7);
+    svc.in_room = 0;
+    const int before = svc.refreshes;
+    frame(ImVec2(0, 0), false);
+    EXPECT_EQ(m->view, 3);
+    EXPECT_GT(svc.refreshes, before); // the list started again
+    EXPECT_EQ(m->np.list_started, 1);
+
+    ImGuiWindow* win = ImGui::FindWindowByName("##launcher");
+    ASSERT_NE(win, nullptr);
+    const ImGuiID id = win->GetID("Ann##np_name");
+    const ImVec2 at(1200 - th.window_padding - 110 - 6 - 85, th.window_padding + 6 + 17);
+    frame(at, false);
+    frame(at, false);
+    ASSERT_EQ(GImGui->HoveredId, id) << "the name button is not where the header puts it";
+    EXPECT_FALSE(m->name_modal_open);
+    frame(at, true);
+    frame(at, false);
+    EXPECT_TRUE(m->name_modal_open);
+    EXPECT_STREQ(m->player_name, "Ann");
+}
+
 TEST_F(NetplayPages, JoinDirectNeedsAHostAndAPort)
 {
     struct Case {
@@ -326,10 +437,12 @@ TEST(NetplayChat, TrimAndEmojiForms)
 {
     char line[32];
     snprintf(line, sizeof line, "   hi there  ");
-    EXPECT_TRUE(np_chat_trim(line));
-    EXPECT_STREQ(line, "hi there");
+    const char* sent = np_chat_trim(line);
+    ASSERT_NE(sent, nullptr);
+    EXPECT_STREQ(sent, "hi there");
     snprintf(line, sizeof line, "    ");
-    EXPECT_FALSE(np_chat_trim(line));
+    EXPECT_EQ(np_chat_trim(line), nullptr);
+    EXPECT_STREQ(line, "    "); // not sent, and still in the field
 
     if (!deduzo_emoji_backend_available()) GTEST_SKIP() << "no colour emoji font";
     emoji_sprites_clear();
@@ -415,6 +528,24 @@ TEST_F(NetplayPages, HeadlessFrameOfEachPage)
     lntest::HeadlessImGui imgui(1200, 800);
     const LauncherTheme th = launcher_theme_make(LAUNCHER_THEME_PLAYSTATION);
     using Page = void (*)(LauncherModel*, const LauncherTheme&);
+    const auto frame_vertices = [&](Page page, bool footers) {
+        int count = 0;
+        for (int frame = 0; frame < 2; ++frame) {
+            ImGui::NewFrame();
+            ImGui::Begin("netplay");
+            page(m.get(), th);
+            if (footers) {
+                draw_lobby_footer(m.get(), th, ImVec2(0, 700), 1200);
+                draw_netplay_footer(m.get(), th, 0, 650, frame ? 600 : 1200); // the menu form below 708
+            }
+            ImGui::End();
+            ImGui::Render();
+            count = ImGui::GetDrawData()->TotalVtxCount; // the first frame only sizes the popups
+        }
+        return count;
+    };
+    const int empty = frame_vertices([](LauncherModel*, const LauncherTheme&) {}, false);
+    EXPECT_GT(frame_vertices([](LauncherModel*, const LauncherTheme&) {}, true), empty);
     const Page pages[] = {draw_netplay_mode_page,        draw_netplay,
                           draw_lobby,                    draw_netplay_player_modal,
                           draw_netplay_host_modal,       draw_netplay_report_modal,
@@ -423,17 +554,9 @@ TEST_F(NetplayPages, HeadlessFrameOfEachPage)
                           draw_netplay_moderation_modal};
     m->name_modal_open = m->host_modal_open = m->join_password_open = 1;
     m->np.report_open = m->np.network_settings_open = m->np.join_direct_open = m->np.moderation_open = 1;
-    for (Page page : pages)
-        for (int frame = 0; frame < 2; ++frame) {
-            ImGui::NewFrame();
-            ImGui::Begin("netplay");
-            page(m.get(), th);
-            draw_lobby_footer(m.get(), th, ImVec2(0, 700), 1200);
-            draw_netplay_footer(m.get(), th, 0, 650, frame ? 600 : 1200); // the menu form below 708
-            ImGui::End();
-            ImGui::Render();
-            if (frame == 1) EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0); // the first frame only sizes
-        }
+    m->np.automatch_open = 1;
+    // each page or modal draws something of its own
+    for (size_t i = 0; i < sizeof pages / sizeof pages[0]; ++i) EXPECT_GT(frame_vertices(pages[i], false), empty) << i;
     // a guest's view of the host's mod plan
     svc.members[0].self = 0;
     svc.members[1].self = 1;
