@@ -366,6 +366,55 @@ TEST_F(DebugWatch, DmaStoresCarryTheirChannelAndStartingStore)
     psx_diag_hooks_reset();
 }
 
+bool store_watched(uint32_t page)
+{
+    return (g_dirty_ram_store_watch_bitmap[page >> 5] >> (page & 31u)) & 1u;
+}
+
+// A watchpoint puts its page into the store watch while it lives, so bus
+// stores there are recorded; when it goes, a page the code tracker watches
+// for itself (low RAM, an overlay page) stays watched and keeps its own
+// bookkeeping, and a plain page goes back to the fast path.
+TEST_F(DebugWatch, AWatchpointHoldsItsPageOnlyWhileItLives)
+{
+    PsxDiagHooks row = *psx_diag_hooks_neutral();
+    row.debug_server_trace_write_check = debug_server_trace_write_check;
+    psx_diag_hooks_set(&row);
+    overlay_watch_set_range(0x140000u, 0x1000u);
+    ask(R"({"cmd":"wtrace_disarm_all"})");
+    const struct {
+        const char *addr;
+        uint32_t offset;
+        bool tracker;  // watched by the code tracker on its own
+    } cases[] = {
+        {"80150010", 0x150010u, false},
+        {"80002010", 0x002010u, true},
+        {"80140010", 0x140010u, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.addr);
+        const uint32_t page = c.offset >> DIRTY_RAM_PAGE_SHIFT;
+        EXPECT_EQ(store_watched(page), c.tracker);
+        ask(std::string(R"({"cmd":"watch","addr":")") + c.addr + "\"}");
+        EXPECT_TRUE(store_watched(page));
+        ask(R"({"cmd":"wtrace_reset"})");
+        psx_write_byte(0x80000000u | c.offset, 0x5A);
+        const std::string dump = ask(R"({"cmd":"wtrace_dump"})");
+        char want[64];
+        snprintf(want, sizeof want, "\"addr\":\"0x%08X\",\"old\":", c.offset);
+        EXPECT_NE(dump.find("\"total\":1,"), std::string::npos) << dump;
+        EXPECT_NE(dump.find(want), std::string::npos) << dump;
+        ask(std::string(R"({"cmd":"unwatch","addr":")") + c.addr + "\"}");
+        EXPECT_EQ(store_watched(page), c.tracker);
+        const uint32_t gen = overlay_watch_pagegen_sum(0x140000u, 0x1000u);
+        psx_write_byte(0x80000000u | c.offset, 0xA5);
+        EXPECT_NE(ask(R"({"cmd":"wtrace_stats"})").find("\"total\":1,"), std::string::npos) << "recorded unwatched";
+        EXPECT_EQ(overlay_watch_pagegen_sum(0x140000u, 0x1000u), gen + (c.offset == 0x140010u ? 1u : 0u));
+    }
+    overlay_watch_clear_range(0x140000u, 0x1000u);
+    psx_diag_hooks_reset();
+}
+
 TEST_F(DebugWatch, WatchedWordRingKeepsTheNewest32)
 {
     const uint64_t before = g_d44_seq;
