@@ -220,6 +220,16 @@ TEST_F(DebugWatch, EveryRingWraps)
              r.frame = uint32_t(i);
              debug_sreg_record(&r);
          }},
+        // nothing records calls yet: records put in place as a recorder would
+        {"call focus", R"({"cmd":"call_focus_reset"})", DEBUG_CALL_FOCUS_RING, R"({"cmd":"call_focus_stats"})",
+         R"({"cmd":"call_focus_dump","count":1})", R"({"cmd":"call_focus_dump","count":1,"newest":1})",
+         [](uint64_t i) {
+             DebugCallFocusRecord &r = g_debug_call_focus.ring[i % DEBUG_CALL_FOCUS_RING];
+             r = DebugCallFocusRecord{};
+             r.seq = i;
+             r.func = 0x80010000u;
+             g_debug_call_focus.seq = i + 1;
+         }},
     };
     ask(R"({"cmd":"wtrace_boot_reset"})");
     for (const WrapCase &c : cases) {
@@ -239,6 +249,25 @@ TEST_F(DebugWatch, EveryRingWraps)
         EXPECT_NE(d.find("\"entries\":[{\"seq\":3,"), std::string::npos) << d;
         EXPECT_NE(n.find("\"entries\":[{\"seq\":" + std::to_string(c.cap + 2) + ","), std::string::npos) << n;
     }
+    // the probe trace lists the newest records, oldest first
+    ask(R"({"cmd":"probe_clear"})");
+    for (uint64_t i = 0; i < DEBUG_PROBE_TRACE + 3; i++) {
+        DebugProbeRecord &r = g_debug_probe_trace.ring[i % DEBUG_PROBE_TRACE];
+        r = DebugProbeRecord{};
+        r.seq = i;
+        g_debug_probe_trace.seq = i + 1;
+    }
+    const std::string probes = ask(R"({"cmd":"probe_trace","count":2})");
+    EXPECT_NE(probes.find("\"total\":" + std::to_string(DEBUG_PROBE_TRACE + 3) + ",\"available\":" +
+                          std::to_string(DEBUG_PROBE_TRACE) + ",\"entries\":[\n{\"seq\":" +
+                          std::to_string(DEBUG_PROBE_TRACE + 1) + ","),
+              std::string::npos)
+        << probes.substr(0, 300);
+    EXPECT_NE(probes.find("\n,{\"seq\":" + std::to_string(DEBUG_PROBE_TRACE + 2) + ","), std::string::npos)
+        << probes.substr(0, 600);
+    ask(R"({"cmd":"probe_clear"})");
+    ask(R"({"cmd":"call_focus_reset"})");
+
     // the boot log keeps its first records and then only counts
     const std::string boot = ask(R"({"cmd":"wtrace_boot_stats"})");
     EXPECT_NE(boot.find("\"total\":1048579,\"stored\":262144,\"capacity\":262144,\"newest_seq\":1048578,"),
