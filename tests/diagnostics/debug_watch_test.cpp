@@ -26,6 +26,7 @@
 #include "diagnostics/debug_sreg_trace.h"
 #include "diagnostics/debug_wtrace.h"
 #include "diagnostics/diag_hooks.h"
+#include "diagnostics/diagnostics_install.h"
 #include "diagnostics/fd_writer.h"
 #include "diagnostics/freeze_watchdog.h"
 #include "interp/interp_dispatch.h"
@@ -442,6 +443,29 @@ TEST_F(DebugWatch, AWatchpointHoldsItsPageOnlyWhileItLives)
     }
     overlay_watch_clear_range(0x140000u, 0x1000u);
     psx_diag_hooks_reset();
+}
+
+// Device-register accesses through the bus reach the two rings by the
+// diagnostics' row: reads only inside the read ranges, writes but the GPU's
+// command port.
+TEST_F(DebugWatch, BusDeviceAccessesReachTheirRings)
+{
+    diagnostics_install();
+    ask(R"({"cmd":"rtrace_clear"})");
+    ask(R"({"cmd":"mmio_clear"})");
+    (void)psx_read_word(0x1F801070u);
+    (void)psx_read_word(0x1F801100u);  // a timer: outside the read ranges
+    psx_write_half(0x1F801074u, 0x0005u);
+    psx_write_word(0x1F801810u, 0u);  // a GP0 word
+    const std::string reads = ask(R"({"cmd":"rtrace_dump"})"), writes = ask(R"({"cmd":"mmio_dump"})");
+    psx_write_half(0x1F801074u, 0u);
+    psx_diag_hooks_reset();
+    EXPECT_NE(reads.find("\"total\":1,"), std::string::npos) << reads;
+    EXPECT_NE(reads.find("\"addr\":\"0x1F801070\""), std::string::npos) << reads;
+    EXPECT_NE(reads.find("\"w\":4}"), std::string::npos) << reads;
+    EXPECT_NE(writes.find("\"total\":1,"), std::string::npos) << writes;
+    EXPECT_NE(writes.find("\"addr\":\"0x1F801074\",\"val\":\"0x00000005\""), std::string::npos) << writes;
+    EXPECT_NE(writes.find("\"w\":2}"), std::string::npos) << writes;
 }
 
 TEST_F(DebugWatch, WatchedWordRingKeepsTheNewest32)
