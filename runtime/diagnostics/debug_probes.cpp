@@ -20,14 +20,14 @@
 
 DebugPcProbe g_debug_pc_probe;
 DebugCycWatch g_debug_cyc_watch;
+DebugProbeTrace g_debug_probe_trace;
 
 namespace {
 
 DebugPcProbe &P = g_debug_pc_probe;
 DebugCycWatch &C = g_debug_cyc_watch;
 
-DebugProbeRecord s_probe_trace[DEBUG_PROBE_TRACE];
-uint64_t s_probe_trace_seq;
+DebugProbeTrace &PT = g_debug_probe_trace;
 
 // The title's preset PC lists, by qv_intro number.
 constexpr uint32_t kPreset1[] = {0x80044580u, 0x80044C80u, 0x80044CB0u, 0x80044CDCu, 0x80044D10u,
@@ -219,12 +219,12 @@ void handle_probe_trace(int id, const char *request)
 {
     int count = json_get_int(request, "count", 200);
     count = count < 0 ? 0 : count > int(DEBUG_PROBE_TRACE) ? int(DEBUG_PROBE_TRACE) : count;
-    const uint64_t total = s_probe_trace_seq, avail = total < DEBUG_PROBE_TRACE ? total : DEBUG_PROBE_TRACE;
+    const uint64_t total = PT.seq, avail = total < DEBUG_PROBE_TRACE ? total : DEBUG_PROBE_TRACE;
     const uint64_t n = avail < uint64_t(count) ? avail : uint64_t(count);
     debug_server_send_fmt("{\"id\":%d,\"ok\":true,\"total\":%llu,\"available\":%llu,\"entries\":[", id,
                           (unsigned long long)total, (unsigned long long)avail);
     for (uint64_t i = 0; i < n; i++) {
-        const DebugProbeRecord &e = s_probe_trace[(total - n + i) % DEBUG_PROBE_TRACE];
+        const DebugProbeRecord &e = PT.ring[(total - n + i) % DEBUG_PROBE_TRACE];
         debug_server_send_fmt("%s{\"seq\":%llu,\"pc\":\"0x%08X\",\"func\":\"0x%08X\",\"store_pc\":\"0x%08X\","
                               "\"byte_seq\":%u,\"ra\":\"0x%08X\",\"sp\":\"0x%08X\",\"v0\":\"0x%08X\",\"v1\":\"0x%08X\","
                               "\"a0\":\"0x%08X\",\"a1\":\"0x%08X\",\"a2\":\"0x%08X\",\"a3\":\"0x%08X\","
@@ -238,8 +238,8 @@ void handle_probe_trace(int id, const char *request)
 
 void handle_probe_clear(int id, const char *)
 {
-    memset(s_probe_trace, 0, sizeof s_probe_trace);
-    s_probe_trace_seq = 0;
+    memset(PT.ring, 0, sizeof PT.ring);
+    PT.seq = 0;
     debug_server_send_fmt("{\"id\":%d,\"ok\":true}", id);
 }
 

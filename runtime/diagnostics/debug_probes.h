@@ -49,6 +49,12 @@ typedef struct DebugProbeRecord {
     uint32_t pc, func, store_pc, byte_seq, ra, sp, v0, v1, a0, a1, a2, a3, sr, epc, istat, imask, frame;
     uint8_t in_exc;
 } DebugProbeRecord;
+// The record of sequence s lives at s mod DEBUG_PROBE_TRACE.
+typedef struct DebugProbeTrace {
+    DebugProbeRecord ring[DEBUG_PROBE_TRACE];
+    uint64_t seq;
+} DebugProbeTrace;
+extern DebugProbeTrace g_debug_probe_trace;
 
 // The return-address load watch and the s3 smear watch: settings and the
 // snapshot a recorder would take (none is built).

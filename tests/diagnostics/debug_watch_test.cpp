@@ -26,6 +26,7 @@
 #include "diagnostics/debug_sreg_trace.h"
 #include "diagnostics/debug_wtrace.h"
 #include "diagnostics/diag_hooks.h"
+#include "diagnostics/diagnostics_install.h"
 #include "diagnostics/fd_writer.h"
 #include "diagnostics/freeze_watchdog.h"
 #include "interp/interp_dispatch.h"
@@ -220,6 +221,16 @@ TEST_F(DebugWatch, EveryRingWraps)
              r.frame = uint32_t(i);
              debug_sreg_record(&r);
          }},
+        // nothing records calls yet: records put in place as a recorder would
+        {"call focus", R"({"cmd":"call_focus_reset"})", DEBUG_CALL_FOCUS_RING, R"({"cmd":"call_focus_stats"})",
+         R"({"cmd":"call_focus_dump","count":1})", R"({"cmd":"call_focus_dump","count":1,"newest":1})",
+         [](uint64_t i) {
+             DebugCallFocusRecord &r = g_debug_call_focus.ring[i % DEBUG_CALL_FOCUS_RING];
+             r = DebugCallFocusRecord{};
+             r.seq = i;
+             r.func = 0x80010000u;
+             g_debug_call_focus.seq = i + 1;
+         }},
     };
     ask(R"({"cmd":"wtrace_boot_reset"})");
     for (const WrapCase &c : cases) {
@@ -239,6 +250,25 @@ TEST_F(DebugWatch, EveryRingWraps)
         EXPECT_NE(d.find("\"entries\":[{\"seq\":3,"), std::string::npos) << d;
         EXPECT_NE(n.find("\"entries\":[{\"seq\":" + std::to_string(c.cap + 2) + ","), std::string::npos) << n;
     }
+    // the probe trace lists the newest records, oldest first
+    ask(R"({"cmd":"probe_clear"})");
+    for (uint64_t i = 0; i < DEBUG_PROBE_TRACE + 3; i++) {
+        DebugProbeRecord &r = g_debug_probe_trace.ring[i % DEBUG_PROBE_TRACE];
+        r = DebugProbeRecord{};
+        r.seq = i;
+        g_debug_probe_trace.seq = i + 1;
+    }
+    const std::string probes = ask(R"({"cmd":"probe_trace","count":2})");
+    EXPECT_NE(probes.find("\"total\":" + std::to_string(DEBUG_PROBE_TRACE + 3) + ",\"available\":" +
+                          std::to_string(DEBUG_PROBE_TRACE) + ",\"entries\":[\n{\"seq\":" +
+                          std::to_string(DEBUG_PROBE_TRACE + 1) + ","),
+              std::string::npos)
+        << probes.substr(0, 300);
+    EXPECT_NE(probes.find("\n,{\"seq\":" + std::to_string(DEBUG_PROBE_TRACE + 2) + ","), std::string::npos)
+        << probes.substr(0, 600);
+    ask(R"({"cmd":"probe_clear"})");
+    ask(R"({"cmd":"call_focus_reset"})");
+
     // the boot log keeps its first records and then only counts
     const std::string boot = ask(R"({"cmd":"wtrace_boot_stats"})");
     EXPECT_NE(boot.find("\"total\":1048579,\"stored\":262144,\"capacity\":262144,\"newest_seq\":1048578,"),
@@ -364,6 +394,78 @@ TEST_F(DebugWatch, DmaStoresCarryTheirChannelAndStartingStore)
         << dump;
     dma_init();
     psx_diag_hooks_reset();
+}
+
+bool store_watched(uint32_t page)
+{
+    return (g_dirty_ram_store_watch_bitmap[page >> 5] >> (page & 31u)) & 1u;
+}
+
+// A watchpoint puts its page into the store watch while it lives, so bus
+// stores there are recorded; when it goes, a page the code tracker watches
+// for itself (low RAM, an overlay page) stays watched and keeps its own
+// bookkeeping, and a plain page goes back to the fast path.
+TEST_F(DebugWatch, AWatchpointHoldsItsPageOnlyWhileItLives)
+{
+    PsxDiagHooks row = *psx_diag_hooks_neutral();
+    row.debug_server_trace_write_check = debug_server_trace_write_check;
+    psx_diag_hooks_set(&row);
+    overlay_watch_set_range(0x140000u, 0x1000u);
+    ask(R"({"cmd":"wtrace_disarm_all"})");
+    const struct {
+        const char *addr;
+        uint32_t offset;
+        bool tracker;  // watched by the code tracker on its own
+    } cases[] = {
+        {"80150010", 0x150010u, false},
+        {"80002010", 0x002010u, true},
+        {"80140010", 0x140010u, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.addr);
+        const uint32_t page = c.offset >> DIRTY_RAM_PAGE_SHIFT;
+        EXPECT_EQ(store_watched(page), c.tracker);
+        ask(std::string(R"({"cmd":"watch","addr":")") + c.addr + "\"}");
+        EXPECT_TRUE(store_watched(page));
+        ask(R"({"cmd":"wtrace_reset"})");
+        psx_write_byte(0x80000000u | c.offset, 0x5A);
+        const std::string dump = ask(R"({"cmd":"wtrace_dump"})");
+        char want[64];
+        snprintf(want, sizeof want, "\"addr\":\"0x%08X\",\"old\":", c.offset);
+        EXPECT_NE(dump.find("\"total\":1,"), std::string::npos) << dump;
+        EXPECT_NE(dump.find(want), std::string::npos) << dump;
+        ask(std::string(R"({"cmd":"unwatch","addr":")") + c.addr + "\"}");
+        EXPECT_EQ(store_watched(page), c.tracker);
+        const uint32_t gen = overlay_watch_pagegen_sum(0x140000u, 0x1000u);
+        psx_write_byte(0x80000000u | c.offset, 0xA5);
+        EXPECT_NE(ask(R"({"cmd":"wtrace_stats"})").find("\"total\":1,"), std::string::npos) << "recorded unwatched";
+        EXPECT_EQ(overlay_watch_pagegen_sum(0x140000u, 0x1000u), gen + (c.offset == 0x140010u ? 1u : 0u));
+    }
+    overlay_watch_clear_range(0x140000u, 0x1000u);
+    psx_diag_hooks_reset();
+}
+
+// Device-register accesses through the bus reach the two rings by the
+// diagnostics' row: reads only inside the read ranges, writes but the GPU's
+// command port.
+TEST_F(DebugWatch, BusDeviceAccessesReachTheirRings)
+{
+    diagnostics_install();
+    ask(R"({"cmd":"rtrace_clear"})");
+    ask(R"({"cmd":"mmio_clear"})");
+    (void)psx_read_word(0x1F801070u);
+    (void)psx_read_word(0x1F801100u);  // a timer: outside the read ranges
+    psx_write_half(0x1F801074u, 0x0005u);
+    psx_write_word(0x1F801810u, 0u);  // a GP0 word
+    const std::string reads = ask(R"({"cmd":"rtrace_dump"})"), writes = ask(R"({"cmd":"mmio_dump"})");
+    psx_write_half(0x1F801074u, 0u);
+    psx_diag_hooks_reset();
+    EXPECT_NE(reads.find("\"total\":1,"), std::string::npos) << reads;
+    EXPECT_NE(reads.find("\"addr\":\"0x1F801070\""), std::string::npos) << reads;
+    EXPECT_NE(reads.find("\"w\":4}"), std::string::npos) << reads;
+    EXPECT_NE(writes.find("\"total\":1,"), std::string::npos) << writes;
+    EXPECT_NE(writes.find("\"addr\":\"0x1F801074\",\"val\":\"0x00000005\""), std::string::npos) << writes;
+    EXPECT_NE(writes.find("\"w\":2}"), std::string::npos) << writes;
 }
 
 TEST_F(DebugWatch, WatchedWordRingKeepsTheNewest32)

@@ -9,6 +9,8 @@
 
 #include "interp_support.h"
 #include "interp/interp_deps.h"
+#include "interp/interp_dispatch.h"
+#include "interp/interp_overlay_hooks.h"
 #include "interp/interp_state.h"
 #include "overlay/overlay_services.h"
 
@@ -98,6 +100,37 @@ TEST_F(InterpDispatch, StopAddressEndsInterpretation) {
     ASSERT_EQ(interp_dispatch(&cpu, s.at("add_s"), stop), 1);
     EXPECT_EQ(cpu.pc, stop);
     EXPECT_EQ(cpu.gpr[2], 0x80000000u);
+}
+
+// An overlay module that runs every call to one address above the overlay
+// floor and returns to the caller.
+constexpr uint32_t kOverlayFn = 0x800A0000u;
+int32_t overlay_candidate(uint32_t physical) { return physical == (kOverlayFn & 0x1FFFFFFFu); }
+int32_t overlay_runs(CPUState* ctx, uint32_t) {
+    ctx->pc = ctx->gpr[31];
+    return 1;
+}
+int32_t fp_on(void) { return 1; }
+
+TEST_F(InterpDispatch, InstructionLogFreezesAtTheNthDispatchOfItsAddress) {
+    PsxInterpOverlayHooks row = *psx_interp_overlay_hooks_neutral();
+    row.overlay_fp_enabled = fp_on;
+    row.overlay_loader_is_candidate = overlay_candidate;
+    row.overlay_loader_dispatch = overlay_runs;
+    psx_interp_overlay_hooks_set(&row);
+    g_interp.insn_freeze_addr = kOverlayFn & 0x1FFFFFFFu;
+    g_interp.insn_freeze_nth = 3;
+    g_interp.insn_freeze_count = 0;
+    g_insn_log_frozen = 0;
+    for (uint32_t n = 1; n <= 4; ++n) {
+        cpu.gpr[31] = 0x80010000u;
+        ASSERT_EQ(interp_dispatch(&cpu, kOverlayFn, 0), 1) << n;
+        EXPECT_EQ(g_interp.insn_freeze_count, n);
+        EXPECT_EQ(g_insn_log_frozen, n >= 3 ? 1 : 0) << "after dispatch " << n;
+    }
+    g_interp.insn_freeze_addr = 0;
+    g_insn_log_frozen = 0;
+    psx_interp_overlay_hooks_set(nullptr);
 }
 
 TEST_F(InterpDispatch, SentinelOutsideAnExceptionReturnsWithNoNextPc) {
