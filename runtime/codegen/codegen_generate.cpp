@@ -359,6 +359,14 @@ const char* codegen_loop_breaker_note(long long now)
     return st.loop_breaker_note.c_str();
 }
 
+void codegen_clear_generate_stamp()
+{
+    const CodegenHostState& st = codegen_host_state();
+    std::error_code ec;
+    if (!st.project_root.empty())
+        fs::remove(path_from_utf8(codegen_join(st.project_root, kStamp)), ec);
+}
+
 int codegen_schedule_rebuild(CodegenProgressFn progress, void* context, std::string* error)
 {
     CodegenHostState& st = codegen_host_state();
