@@ -110,6 +110,39 @@ std::string search_retail_bios()
     return {};
 }
 
+// The wizard's discs of a multi-disc title go into the title configuration
+// before the generate, so the rebuilt program offers the player's images;
+// what happens here never stops the generate.
+void record_disc_set(CodegenProgressFn progress, void* context)
+{
+    const CodegenHostState& st = codegen_host_state();
+    if (st.wizard_discs.size() < 2 ||
+        std::any_of(st.wizard_discs.begin(), st.wizard_discs.end(), [](const std::string& d) { return d.empty(); }))
+        return;
+    report(progress, context, 0.03f, "Recording the disc set\xE2\x80\xA6");
+    PsxChildSpec spec;
+    spec.argv = {st.cli_path, "update-disc-set", "--game-toml", st.game_toml};
+    spec.argv.insert(spec.argv.end(), st.wizard_discs.begin(), st.wizard_discs.end());
+    spec.env = psx_environment_copy();
+    spec.cwd = st.project_root;
+    PsxChild child;
+    std::string why;
+    int code = -1;
+    if (psx_child_start(spec, &child, &why)) {
+        char buf[512];
+        long n;
+        // its words go where the generator's plain lines go
+        while ((n = psx_child_read(&child, buf, sizeof buf)) > 0)
+            std::fwrite(buf, 1, size_t(n), stderr);
+        psx_child_close_output(&child);
+        if (!psx_child_wait(&child, &code))
+            code = -1;
+    }
+    if (code != 0)
+        report(progress, context, 0.03f,
+               "Could not record every disc \xE2\x80\x94 continuing with the boot disc.");
+}
+
 void fail(std::string* error, const std::string& text)
 {
     if (error)
@@ -216,10 +249,13 @@ int codegen_generate(const char* disc, CodegenProgressFn progress, void* context
     if (!codegen_preflight(error))
         return 0;
     report(progress, context, 0.02f, "Starting kelvanite generate\xE2\x80\xA6");
+    record_disc_set(progress, context);
     std::string bios;
     if (!codegen_bios_for_generate(&bios, error))
         return 0;
-    codegen_persist_setup(disc, bios.c_str());
+    // a disc set the wizard saved, led by this disc, stays as it is
+    const bool in_set = st.wizard_discs.size() > 1 && st.wizard_discs[0] == disc;
+    codegen_persist_setup(in_set ? nullptr : disc, bios.c_str());
     std::fprintf(stderr, "kelvanite-codegen: generate disc=%s bios=%s\n", disc, bios.empty() ? "(OpenBIOS)" : bios.c_str());
     const std::string marker = path_utf8(path_from_utf8(codegen_cfg_text(st.cfg, CG_GEN_MARKER)).filename());
     PsxChildSpec spec;
@@ -321,6 +357,14 @@ const char* codegen_loop_breaker_note(long long now)
     st.loop_breaker_note = note;
     std::fprintf(stderr, "kelvanite-codegen: %s\n", note.c_str());
     return st.loop_breaker_note.c_str();
+}
+
+void codegen_clear_generate_stamp()
+{
+    const CodegenHostState& st = codegen_host_state();
+    std::error_code ec;
+    if (!st.project_root.empty())
+        fs::remove(path_from_utf8(codegen_join(st.project_root, kStamp)), ec);
 }
 
 int codegen_schedule_rebuild(CodegenProgressFn progress, void* context, std::string* error)

@@ -34,6 +34,9 @@ int codegen_generate(const char* disc, CodegenProgressFn progress, void* context
 // second generate would only loop), also written to standard error; else
 // null. The text lives in the state record.
 const char* codegen_loop_breaker_note(long long now);
+// Deletes the stamp of the last generate: the sources were found, so a
+// later missing-sources state is no generate loop.
+void codegen_clear_generate_stamp();
 
 // Schedules the rebuild the relaunch carries out. 0 with a sentence in
 // *error when no build folder or toolchain is there.

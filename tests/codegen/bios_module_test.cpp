@@ -1,8 +1,8 @@
 // A BIOS module built from our stand-in BIOS (handed over as a known image
 // with its profile) by the toolchain beside a scratch "executable folder",
 // loaded through the installed BiosModuleOps, registered, pinned by its
-// SHA-256 (a wrong pin means delete and rebuild) and booted: the shell runs
-// its embedded program to its end.
+// SHA-256 (a wrong pin means delete and rebuild) and booted: the shell
+// loads the program from a disc and runs it to its end.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -68,10 +68,11 @@ void make_toolchain(const fs::path& root)
     fs::copy_file(BIOS_PROFILE, tc / "bios_profiles" / "KSTANDIN.toml");
 }
 
-// Boots from the reset vector on the active backend with an empty drive.
-std::string boot(CPUState& ctx)
+// Boots from the reset vector on the active backend with the disc in the
+// drive.
+std::string boot(CPUState& ctx, const char* disc)
 {
-    psxtest::reset_for_boot(ctx, BIOS_ROM, "");
+    psxtest::reset_for_boot(ctx, BIOS_ROM, disc);
     // the embedded program's text is the translated game's image
     static std::vector<uint8_t> text;
     const std::vector<uint8_t> exe = read_file(BIOS_BOOT_EXE);
@@ -159,8 +160,10 @@ TEST(BiosModule, BuildsLoadsPinsAndBootsTheStandInBios)
     ASSERT_NE(again, nullptr) << error;
     ASSERT_EQ(psx_bios_activate(again), 1);
     static CPUState ctx;
-    const std::string tty = boot(ctx);
+    const std::string tty = boot(ctx, BIOS_BOOT_DISC);
     EXPECT_NE(tty.find("kelvanite bios: kernel up\n"), std::string::npos) << tty;
+    // the shell found the program through the drive, as from a game's disc
+    EXPECT_NE(tty.find("kelvanite bios: boot cdrom:\\TEST\\BOOT.EXE;1\n"), std::string::npos) << tty;
     EXPECT_NE(tty.find("boot program: hello\n"), std::string::npos) << tty;
     EXPECT_NE(tty.find("kelvanite bios: exit 00000007\n"), std::string::npos) << tty;
     EXPECT_EQ(ctx.gpr[2], 7u);

@@ -4,6 +4,7 @@
 // scratch projects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "codegen/codegen_generate.h"
 #include "codegen/codegen_host.h"
 #include "codegen/codegen_sidecar.h"
+#include "core/crc32.h"
 #include "platform/psx_process.h"
 #include "support/switches.h"
 #include "support/temp_dir.h"
@@ -184,6 +186,59 @@ TEST_F(GenerateFixture, BiosForGenerate)
     st.wizard_bios_explicit = 0;
     ASSERT_EQ(codegen_bios_for_generate(&bios, &error), 1);
     EXPECT_EQ(bios, "");
+}
+
+// A 512 KiB image whose CRC-32 is the expected retail BIOS's: zeros with
+// four bytes that steer the CRC there.
+std::string retail_bios_image()
+{
+    uint32_t table[256], inverse[256];
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k)
+            c = c & 1 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+        table[i] = c;
+        inverse[c >> 24] = i;
+    }
+    std::string image(524288, '\0');
+    const uint32_t state = crc32_compute(image.data(), image.size() - 4) ^ 0xFFFFFFFFu;
+    uint32_t x = 0x37157331u ^ 0xFFFFFFFFu;
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t j = inverse[x >> 24];
+        x = ((x ^ table[j]) << 8) | j;
+    }
+    x ^= state;
+    for (int k = 0; k < 4; ++k)
+        image[image.size() - 4 + k] = char((x >> (8 * k)) & 0xFF);
+    return image;
+}
+
+// With nothing remembered the retail BIOS is searched near the project (the
+// project root's levels first) and adopted for later runs.
+TEST_F(GenerateFixture, ARetailBiosNearTheProjectIsAdopted)
+{
+    generator("", 0);
+    const std::string image = retail_bios_image();
+    ASSERT_EQ(crc32_compute(image.data(), image.size()), 0x37157331u);
+    const fs::path above = dir.path() / "firmware" / "scph-1001.bin";
+    write(above, image);
+    // the right name and size but another CRC is passed over
+    write(root / "bios" / "SCPH1001.BIN", std::string(524288, '\0'));
+    std::string bios, error;
+    ASSERT_EQ(codegen_bios_for_generate(&bios, &error), 1);
+    EXPECT_EQ(bios, above.string());
+    std::string saved;
+    EXPECT_TRUE(codegen_read_line_file((root / "bios.cfg").string(), &saved));
+    EXPECT_EQ(saved, above.string());
+    // a nearer one wins on a fresh search
+    codegen_host_reset();
+    ASSERT_EQ(codegen_host_prepare(&kCodegenConfig), 1);
+    for (const fs::path& cfg : {root / "bios.cfg", root / "bin" / "bios.cfg", dir.path() / "bios.cfg"})
+        EXPECT_TRUE(fs::remove(cfg)) << cfg;
+    const fs::path near = root / "system" / "SCPH-1001.BIN";
+    write(near, image);
+    ASSERT_EQ(codegen_bios_for_generate(&bios, &error), 1);
+    EXPECT_EQ(bios, near.string());
 }
 
 TEST_F(GenerateFixture, RelaunchRebuildsAndStartsTheNewProgram)
@@ -380,4 +435,112 @@ TEST_F(GenerateFixture, TheLoopBreakerNote)
     write(root / "generated/openbios/OpenBIOS_full.cpp", "");
     write(root / "generated/openbios/OpenBIOS_dispatch.cpp", "const X OpenBIOS_psx_bios_backend = {};\n");
     EXPECT_EQ(codegen_loop_breaker_note(now), nullptr);
+}
+
+// A disc set saved by the wizard goes to the generator's disc-set command
+// before the generate; its failure is shown and the generate goes on.
+TEST_F(GenerateFixture, TheWizardsDiscSetIsRecordedBeforeTheGenerate)
+{
+    const fs::path calls = root / "calls.txt";
+    const fs::path code = root / "discset_code";
+    write(root / "tools/psx_codegen",
+          "#!/bin/sh\nprintf '%s|' \"$@\" >> \"" + calls.string() + "\"\necho >> \"" + calls.string() +
+              "\"\n[ \"$1\" = update-disc-set ] && exit $(cat \"" + code.string() + "\")\nexit 0\n",
+          true);
+    ASSERT_EQ(codegen_host_prepare(&kCodegenConfig), 1);
+    const std::string toml = (root / "bin/game.toml").string();
+    const std::string one = (dir.path() / "disc 1.cue").string(), two = (dir.path() / "disc2.cue").string();
+    const char* discs[] = {one.c_str(), two.c_str()};
+    codegen_persist_setup_discs(discs, 2, "");
+    struct Case {
+        const char* exit_code;
+        bool complains;
+    };
+    for (const Case& c : {Case{"0", false}, Case{"1", true}}) {
+        write(code, c.exit_code);
+        fs::remove(calls);
+        Seen seen;
+        std::string error;
+        ASSERT_EQ(codegen_generate(one.c_str(), on_progress, &seen, &error), 1) << error;
+        std::ifstream in(calls);
+        std::string first, second;
+        std::getline(in, first);
+        std::getline(in, second);
+        EXPECT_EQ(first, "update-disc-set|--game-toml|" + toml + "|" + one + "|" + two + "|");
+        EXPECT_EQ(second.rfind("generate|", 0), 0u) << second;
+        ASSERT_GE(seen.texts.size(), 2u);
+        EXPECT_EQ(seen.texts[1], "Recording the disc set\xE2\x80\xA6");
+        const bool complained = std::find(seen.texts.begin(), seen.texts.end(),
+                                          "Could not record every disc \xE2\x80\x94 continuing with the boot disc.") !=
+                                seen.texts.end();
+        EXPECT_EQ(complained, c.complains);
+    }
+    // the set is remembered in order, one disc a line
+    std::ifstream cfg(root / "disc.cfg");
+    std::string a, b;
+    std::getline(cfg, a);
+    std::getline(cfg, b);
+    EXPECT_EQ(a, one);
+    EXPECT_EQ(b, two);
+    // one disc, or a set with a gap, is not a set to record
+    const char* gap[] = {one.c_str(), ""};
+    codegen_persist_setup_discs(gap, 2, "");
+    fs::remove(calls);
+    std::string error;
+    ASSERT_EQ(codegen_generate(one.c_str(), nullptr, nullptr, &error), 1) << error;
+    std::ifstream in(calls);
+    std::string only;
+    std::getline(in, only);
+    EXPECT_EQ(only.rfind("generate|", 0), 0u) << only;
+}
+
+// Our generator's disc-set command rewrites the [game] discs array and
+// leaves every other line as it was; a file without [game] is refused
+// untouched.
+TEST_F(RealGenerator, TheDiscSetCommandRewritesTheTitlesDiscs)
+{
+    const fs::path toml = dir.path() / "set.toml";
+    const std::string odd = (dir.path() / "a \"quoted\" \\ disc.cue").string();
+    struct Case {
+        std::string before, after;
+        int code;
+    };
+    const std::string set = "discs = [\"/d/1.cue\", \"/d/2.cue\"]";
+    const Case cases[] = {
+        {"# title\n[game]\nname = \"Demo\"\ndiscs = [\"x.cue\",\n  \"]y.cue\", # ] not here\n]\nid = \"K\"\n[other]\ndiscs = [\"z\"]\n",
+         "# title\n[game]\nname = \"Demo\"\n" + set + "\nid = \"K\"\n[other]\ndiscs = [\"z\"]\n", 0},
+        {"[game]\nname = \"Demo\"\n\n[deduzoiler]\nseeds = \"s\"\n",
+         "[game]\nname = \"Demo\"\n\n" + set + "\n[deduzoiler]\nseeds = \"s\"\n", 0},
+        {"[game]\nname = \"Demo\"\n", "[game]\nname = \"Demo\"\n" + set + "\n", 0},
+        {"[deduzoiler]\nseeds = \"s\"\n", "[deduzoiler]\nseeds = \"s\"\n", 1},
+        {"[game]\ndiscs = [\"x\"\n", "[game]\ndiscs = [\"x\"\n", 1},
+    };
+    auto tool = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {PSX_CODEGEN_TOOL, "update-disc-set", "--game-toml", toml.string()});
+        PsxChildSpec spec;
+        spec.argv = args;
+        PsxChild child;
+        std::string why;
+        if (!psx_child_start(spec, &child, &why))
+            return -1;
+        char buf[512];
+        while (psx_child_read(&child, buf, sizeof buf) > 0) {
+        }
+        psx_child_close_output(&child);
+        int code = -1;
+        return psx_child_wait(&child, &code) ? code : -1;
+    };
+    for (const Case& c : cases) {
+        write(toml, c.before);
+        EXPECT_EQ(tool({"/d/1.cue", "/d/2.cue"}), c.code) << c.before;
+        EXPECT_EQ(file_text(toml), c.after) << c.before;
+    }
+    // names with quotes and backslashes read back as given
+    write(toml, "[game]\nname = \"Demo\"\n");
+    ASSERT_EQ(tool({odd, "/d/2.cue"}), 0);
+    EXPECT_EQ(file_text(toml), "[game]\nname = \"Demo\"\ndiscs = [\"" +
+                                   std::string((dir.path() / "a \\\"quoted\\\" \\\\ disc.cue").string()) +
+                                   "\", \"/d/2.cue\"]\n");
+    // a lone disc is no set
+    EXPECT_EQ(tool({"/d/1.cue"}), 2);
 }

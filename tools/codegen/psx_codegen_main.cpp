@@ -20,6 +20,8 @@
 // "PSX_SHARD_RESULT ok=N failed=N skipped=N elapsed_ms=N").
 //   psx_codegen generate --project-root DIR --config GAME_TOML --disc IMAGE ...
 // translates the boot executable of the player's disc (cg_generate.h).
+//   psx_codegen update-disc-set --game-toml FILE DISC DISC...
+// records the player's discs of a multi-disc title (cg_disc_set.h).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +32,7 @@
 
 #include "cg_bios.h"
 #include "cg_bios_module.h"
+#include "cg_disc_set.h"
 #include "cg_emit.h"
 #include "cg_game_files.h"
 #include "cg_generate.h"
@@ -213,7 +216,8 @@ static int usage()
                          "       psx_codegen --overlay --captures FILE --out-dir CACHE --game-toml FILE\n"
                          "                   --runtime-include DIR [--compiler gcc|tcc] [--cxx PROGRAM]\n"
                          "       psx_codegen generate --project-root DIR --config GAME_TOML --disc IMAGE\n"
-                         "                   [--bios FILE] [--gen-marker NAME] [--json-progress]\n");
+                         "                   [--bios FILE] [--gen-marker NAME] [--json-progress]\n"
+                         "       psx_codegen update-disc-set --game-toml FILE DISC DISC...\n");
     return 2;
 }
 
@@ -225,6 +229,8 @@ int main(int argc, char** argv)
         return cg_bios_module_build(argc, argv);
     if (argc > 1 && !std::strcmp(argv[1], "generate"))
         return cg_generate_main(argc, argv);
+    if (argc > 1 && !std::strcmp(argv[1], "update-disc-set"))
+        return cg_disc_set_main(argc, argv);
     std::string exe, out_dir, prefix, bios, stats_path;
     unsigned files = 1;
     bool per_insn = false;

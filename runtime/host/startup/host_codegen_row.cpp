@@ -138,9 +138,12 @@ int setup_apply(DeduzoLauncherCGameInfo* info)
     info->setup_action_title = build ? "Generate & rebuild\xE2\x80\xA6" : "Generate sources\xE2\x80\xA6";
     info->setup_action_help = codegen_cfg_text(&kCodegenConfig, build ? CG_HELP_REBUILD : CG_HELP_ONLY);
     // a generate that just succeeded yet left the sources missing would loop
-    if (missing && !forced)
+    if (missing && !forced) {
         if (const char* note = codegen_loop_breaker_note((long long)std::time(nullptr)))
             info->setup_action_help = note;
+    } else if (!missing && !forced) {
+        codegen_clear_generate_stamp();
+    }
     if (build) {
         info->rebuild = rebuild_job;
         info->rebuild_after_generate = 1;

@@ -1,7 +1,8 @@
 // The launcher's code-generator slots as the host fills them: the toolchain
 // step installs a picked ZIP through the record's callback, the update
 // check and the repair note answer through theirs, and the optimise job
-// refuses without a disc, on a scratch project.
+// refuses without a disc, on a scratch project; sources that are there
+// end the last generate's stamp.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "host/startup/host_code_neighbours.h"
 #include "host/startup/host_codegen_row.h"
 #include "mods/zip_writer.h"
+#include "psx_dispatch.h"
 #include "support/switches.h"
 #include "support/temp_dir.h"
 
@@ -28,8 +30,16 @@ void write(const fs::path& p, const std::string& text)
     std::ofstream(p, std::ios::binary) << text;
 }
 
+// A compiled-in backend, so this is not the set-up host (which always
+// forces the set-up).
+void no_dispatch(CPUState*, uint32_t) {}
+void no_dispatch_call(CPUState*, uint32_t, uint32_t) {}
+const PsxBiosImage kImage = {0, 0, 0, 0, 0, 524288, 0x12345678u, 0, "", "BUILTIN", 1};
+const PsxBiosBackend kBuiltin = {&kImage, no_dispatch, no_dispatch_call, nullptr, 0, nullptr, 0};
+
 TEST(HostCodegenRow, LauncherSlotsReachTheToolchainStepAndTheOptimiseJob)
 {
+    ASSERT_EQ(psx_bios_register_builtin(&kBuiltin), 1);
     psxtest::TempDir dir{"host_codegen_row"};
     const fs::path root = dir.path() / "project";
     write(root / "bin/game.toml", "[game]\n");
@@ -49,9 +59,13 @@ TEST(HostCodegenRow, LauncherSlotsReachTheToolchainStepAndTheOptimiseJob)
     psxtest::set_switch("KELVANITE_TOOLCHAIN_API", ("file://" + (dir.path() / "api").string()).c_str());
     write(dir.path() / "api/repos/o/r/releases/latest", "{\"tag_name\": \"v1.0.30\"}");
 
+    // a generate's stamp goes once its sources are found
+    write(root / ".kelvanite_last_generate", "1800000000\n");
     host_codegen_row_install();
     DeduzoLauncherCGameInfo info{};
     ASSERT_EQ(host_code_neighbours()->codegen_setup_apply(&info), 1);
+    EXPECT_EQ(info.setup_required, 0);
+    EXPECT_FALSE(fs::exists(root / ".kelvanite_last_generate"));
     ASSERT_TRUE(info.ensure_toolchain && info.toolchain_is_ready && info.toolchain_update_available &&
                 info.toolchain_note && info.pgo_optimize);
 

@@ -159,7 +159,8 @@ if(TARGET psx_gen_demo_game)
       ENVIRONMENT "SDL_VIDEODRIVER=dummy;PSX_FRAME_LIMIT=${frames};DEMO_FRAMES=${frames}")
   endforeach()
 
-  add_executable(test_host_startup_failures startup/startup_failures_test.cpp)
+  add_executable(test_host_startup_failures startup/startup_failures_test.cpp
+                 startup/setup_selfcheck_test.cpp)
   target_link_libraries(test_host_startup_failures PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(test_host_startup_failures PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   set_target_properties(test_host_startup_failures PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
