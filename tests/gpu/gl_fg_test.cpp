@@ -130,6 +130,34 @@ protected:
             }
         }
     }
+    // the same four frames on a 426-pixel native-wide canvas with a
+    // 53-pixel margin, the plane starting at x0; gives "generated" as it
+    // was before the last present
+    double four_wide_frames(float x0)
+    {
+        exec(RK_WIDE_CONFIGURE, {426, 53});
+        double gen = 0;
+        for (int f = 0; f < 4; f++) {
+            const int top = (f & 1) * 240;
+            area(0, top, 319, top + 239);
+            exec(RK_WIDE_TARGET, {0});
+            exec(RK_WIDE_CLEAR, {0, (uint32_t)top, 240, 0});
+            scene_frame(top, -20.0f * f, true, false, x0);
+            gen = json_num(json(), "generated");
+            present_wide(0, top, 240);
+            if (f < 3) {
+                s_now += 33 * kMs;
+                fg_tick(nullptr, s_now);
+            }
+        }
+        return gen;
+    }
+    static unsigned wide_fbo_at(int base)
+    {
+        for (const GlWideSlot& w : g_glw.slot)
+            if (w.fbo && w.base == base) return w.fbo;
+        return 0;
+    }
     // the frame loop at 60 Hz: the game draws a new frame into the other
     // buffer every flip_every VBlanks, every VBlank presents and ticks
     int frame_ = 0;
@@ -285,27 +313,11 @@ TEST_F(GlFrameGen, TheWideCanvasMovesTheSceneInItsSideStrips)
 {
     psxtest::set_switch("PSX_FRAME_GEN_FORCE", "1");
     gl_renderer_set_frame_generation(1);
-    exec(RK_WIDE_CONFIGURE, {426, 53});
-    double gen = 0;
-    for (int f = 0; f < 4; f++) {
-        const int top = (f & 1) * 240;
-        area(0, top, 319, top + 239);
-        exec(RK_WIDE_TARGET, {0});
-        exec(RK_WIDE_CLEAR, {0, (uint32_t)top, 240, 0});
-        scene_frame(top, -20.0f * f, true, false, -640.0f);
-        gen = json_num(json(), "generated");
-        present_wide(0, top, 240);
-        if (f < 3) {
-            s_now += 33 * kMs;
-            fg_tick(nullptr, s_now);
-        }
-    }
+    const double gen = four_wide_frames(-640.0f);
     const std::string j = json();
     ASSERT_EQ(json_num(j, "verdict_ok"), 1) << j;
     ASSERT_EQ(json_num(j, "generated"), gen + 1) << j;
-    unsigned real_fbo = 0;
-    for (const GlWideSlot& w : g_glw.slot)
-        if (w.fbo && w.base == 0) real_fbo = w.fbo;
+    const unsigned real_fbo = wide_fbo_at(0);
     ASSERT_NE(real_fbo, 0u);
     const std::vector<uint32_t> real = read_surface(real_fbo, 1, 0, 240, 426, 240);
     const std::vector<uint32_t> gen_px = read_surface(g_fg.w_fbo, 1, 0, 240, 426, 240);
@@ -338,26 +350,12 @@ TEST_F(GlFrameGen, ReprojectionWarpsTheWideCanvasWithItsSideStrips)
     psxtest::set_switch("PSX_FRAME_GEN_FORCE", "1");
     gl_renderer_set_frame_generation_method(1);
     gl_renderer_set_frame_generation(1);
-    exec(RK_WIDE_CONFIGURE, {426, 53});
-    for (int f = 0; f < 4; f++) {
-        const int top = (f & 1) * 240;
-        area(0, top, 319, top + 239);
-        exec(RK_WIDE_TARGET, {0});
-        exec(RK_WIDE_CLEAR, {0, (uint32_t)top, 240, 0});
-        scene_frame(top, -20.0f * f, true, false, -800.0f);
-        present_wide(0, top, 240);
-        if (f < 3) {
-            s_now += 33 * kMs;
-            fg_tick(nullptr, s_now);
-        }
-    }
+    four_wide_frames(-800.0f);
     const std::string j = json();
     ASSERT_EQ(json_num(j, "verdict_ok"), 1) << j;
     EXPECT_EQ(json_num(j, "reprojected"), 1) << j;
     EXPECT_EQ(json_num(j, "reproject_fallback"), 0) << j;
-    unsigned real_fbo = 0;
-    for (const GlWideSlot& w : g_glw.slot)
-        if (w.fbo && w.base == 0) real_fbo = w.fbo;
+    const unsigned real_fbo = wide_fbo_at(0);
     ASSERT_NE(real_fbo, 0u);
     const std::vector<uint32_t> real = read_surface(real_fbo, 1, 0, 240, 426, 240);
     const std::vector<uint32_t> gen = read_surface(g_fg.w_fbo, 1, 0, 240, 426, 240);
