@@ -312,9 +312,10 @@ struct RealGenerator : GenerateFixture {
                                           "\"\n[deduzoiler]\nseeds = \"" DEMO_SEEDS "\"\nout_dir = \"" +
                                           (root / "gen").string() + "\"\n");
     }
-    int run(std::vector<std::string> args)
+    // our generator's command with its arguments; its output is kept
+    int run(std::vector<std::string> args, const char* command = "generate")
     {
-        args.insert(args.begin(), {PSX_CODEGEN_TOOL, "generate"});
+        args.insert(args.begin(), {PSX_CODEGEN_TOOL, command});
         PsxChildSpec spec;
         spec.argv = args;
         PsxChild child;
@@ -516,19 +517,8 @@ TEST_F(RealGenerator, TheDiscSetCommandRewritesTheTitlesDiscs)
         {"[game]\ndiscs = [\"x\"\n", "[game]\ndiscs = [\"x\"\n", 1},
     };
     auto tool = [&](std::vector<std::string> args) {
-        args.insert(args.begin(), {PSX_CODEGEN_TOOL, "update-disc-set", "--game-toml", toml.string()});
-        PsxChildSpec spec;
-        spec.argv = args;
-        PsxChild child;
-        std::string why;
-        if (!psx_child_start(spec, &child, &why))
-            return -1;
-        char buf[512];
-        while (psx_child_read(&child, buf, sizeof buf) > 0) {
-        }
-        psx_child_close_output(&child);
-        int code = -1;
-        return psx_child_wait(&child, &code) ? code : -1;
+        args.insert(args.begin(), {"--game-toml", toml.string()});
+        return run(args, "update-disc-set");
     };
     for (const Case& c : cases) {
         write(toml, c.before);
