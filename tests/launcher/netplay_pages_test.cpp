@@ -140,6 +140,15 @@ protected:
         m->netplay_enabled = 1;
         np_reset_block_push();
     }
+    // a verified disc of the right layout, fit for netplay
+    void give_fit_disc()
+    {
+        m->disc_verdict.verdict = DEDUZO_DISC_VERIFIED;
+        m->disc_verdict.layout_ok = 1;
+        m->media_loaded = 1;
+        snprintf(m->disc_verdict.fingerprint, sizeof m->disc_verdict.fingerprint, "ab12");
+        snprintf(m->media_path, sizeof m->media_path, "/d/game.cue");
+    }
 };
 
 TEST_F(NetplayPages, SnapshotTakesPeerRowsOnlyWhereTheyFit)
@@ -253,11 +262,7 @@ TEST_F(NetplayPages, HostAddressesAndCreateGate)
     EXPECT_EQ(m->host_address_count, 7); // the twin of the first listed once
     EXPECT_STREQ(m->host_ip, "10.0.0.1");
     EXPECT_STREQ(m->preferred_ip, "10.0.0.1");
-    m->disc_verdict.verdict = DEDUZO_DISC_VERIFIED;
-    m->disc_verdict.layout_ok = 1;
-    m->media_loaded = 1;
-    snprintf(m->disc_verdict.fingerprint, sizeof m->disc_verdict.fingerprint, "ab12");
-    snprintf(m->media_path, sizeof m->media_path, "/d/game.cue");
+    give_fit_disc();
     snprintf(m->host_port, sizeof m->host_port, "65535");
     EXPECT_TRUE(np_host_create_allowed(m.get()));
     for (const char* port : {"65536", "08x", "0", ""}) {
@@ -287,11 +292,7 @@ TEST_F(NetplayPages, JoiningARowNeedsADiscFitForNetplay)
     lobby_join_row(m.get(), 0);
     EXPECT_EQ(g_joins, 0);
     EXPECT_STREQ(m->np_status, "Track layout differs.");
-    m->disc_verdict.verdict = DEDUZO_DISC_VERIFIED;
-    m->disc_verdict.layout_ok = 1;
-    m->media_loaded = 1;
-    snprintf(m->disc_verdict.fingerprint, sizeof m->disc_verdict.fingerprint, "ab12");
-    snprintf(m->media_path, sizeof m->media_path, "/d/game.cue");
+    give_fit_disc();
     lobby_join_row(m.get(), 0);
     EXPECT_EQ(g_joins, 1);
     EXPECT_STREQ(m->lan_room_address, "10.0.0.5:7777");
@@ -350,11 +351,7 @@ TEST_F(NetplayPages, DoubleClickOnARowJoinsOnlyWithAFitDisc)
     double_click();
     EXPECT_EQ(g_joins, 0);
     EXPECT_STREQ(m->np_status, "Track layout differs.");
-    m->disc_verdict.verdict = DEDUZO_DISC_VERIFIED;
-    m->disc_verdict.layout_ok = 1;
-    m->media_loaded = 1;
-    snprintf(m->disc_verdict.fingerprint, sizeof m->disc_verdict.fingerprint, "ab12");
-    snprintf(m->media_path, sizeof m->media_path, "/d/game.cue");
+    give_fit_disc();
     double_click();
     EXPECT_EQ(g_joins, 1) << m->np_status;
     EXPECT_STREQ(m->lan_room_address, "10.0.0.5:7777");
