@@ -337,7 +337,13 @@ void effect_in_run(Body& r, const CgInsn& in)
         }
         // the guarded store PC of the low-RAM rules always takes the bus
         const bool land = (in.pc | r.p->form.run_or) != 0x00001CE4u;
-        if (land) {
+        if (land && !r.bios()) {
+            // the plain path out of line: store sites are many
+            const char* st = bytes == 4 ? "psx_body_st32" : bytes == 2 ? "psx_body_st16" : "psx_body_st8";
+            r.line("    if (__builtin_expect((pf & PSX_BODY_STORE) && " + std::string(st) + "(a, " + val + ", " +
+                   r.run(in.pc) + "), 1)) {");
+            r.line("    } else {");
+        } else if (land) {
             r.line("    if (__builtin_expect((pf & PSX_BODY_STORE) && psx_store_page_fast(a, " +
                    std::to_string(r.bios() ? 0u : align) + "u), 1)) {");
             r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
@@ -399,10 +405,14 @@ void effect_in_run(Body& r, const CgInsn& in)
         // a multiply's latency is kept for a read that waits on it later
         const bool keep = in.op == CgOp::Mult || in.op == CgOp::Multu;
         r.line("{");
-        r.line("    const uint32_t l = " + std::string(fn) + "(ctx, " + rs + ", " + rt + ");");
+        // the result and the unit's set in one call out of line (bit 31:
+        // the set not done), the rare path kept here
+        r.line("    const uint32_t ms = " + std::string(fn) + "_set(ctx, " + rs + ", " + rt + ", " + std::to_string(kt) +
+               "u, b.dl);");
+        r.line("    const uint32_t l = ms & 0x7FFFFFFFu;");
         if (keep)
             r.line("    ml = l;");
-        r.line("    if (__builtin_expect(!psx_body_unit_set(ctx, " + std::to_string(kt) + "u, b.dl, l), 0))");
+        r.line("    if (__builtin_expect(ms >> 31, 0))");
         r.line("        pf = psx_body_muldiv_set(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, 0) + ", l);");
         r.line("}");
         break;
