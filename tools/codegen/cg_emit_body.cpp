@@ -405,22 +405,10 @@ void effect_in_run(Body& r, const CgInsn& in)
         // a multiply's latency is kept for a read that waits on it later
         const bool keep = in.op == CgOp::Mult || in.op == CgOp::Multu;
         r.line("{");
-        if (keep) {
-            // a multiply is short and runs often: inline, as its own host
-            // instructions would be more than its size saves
-            r.line("    const uint32_t l = " + std::string(fn) + "(ctx, " + rs + ", " + rt + ");");
+        r.line("    const uint32_t l = " + std::string(fn) + "(ctx, " + rs + ", " + rt + ");");
+        if (keep)
             r.line("    ml = l;");
-            r.line("    if (__builtin_expect(!psx_body_unit_set(ctx, " + std::to_string(kt) + "u, b.dl, l), 0))");
-            r.line("        pf = psx_body_muldiv_set(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, 0) + ", l);");
-            r.line("}");
-            break;
-        }
-        // a divide's result and the unit's set in one call out of line
-        // (bit 31: the set not done), the rare path kept here
-        r.line("    const uint32_t ms = " + std::string(fn) + "_set(ctx, " + rs + ", " + rt + ", " + std::to_string(kt) +
-               "u, b.dl);");
-        r.line("    const uint32_t l = ms & 0x7FFFFFFFu;");
-        r.line("    if (__builtin_expect(ms >> 31, 0))");
+        r.line("    if (__builtin_expect(!psx_body_unit_set(ctx, " + std::to_string(kt) + "u, b.dl, l), 0))");
         r.line("        pf = psx_body_muldiv_set(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, 0) + ", l);");
         r.line("}");
         break;

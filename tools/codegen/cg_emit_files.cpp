@@ -135,21 +135,6 @@ PSX_GEN_FAST uint32_t psx_gen_divu_value(CPUState* ctx, uint32_t a, uint32_t b)
     }
     return 37;
 }
-// The body form's divide: the result and the unit's set, out of line
-// since every site inline took about 70 bytes; the latency, bit 31 set
-// where the set is left to the caller's slow path.
-#ifdef PSX_BODY_H
-#define PSX_GEN_UNIT_SET(name)                                                                         \
-    static __attribute__((noinline, unused)) uint32_t name##_set(CPUState* ctx, uint32_t a, uint32_t b,   \
-                                                                   uint32_t k, uint64_t dl)              \
-    {                                                                                                  \
-        const uint32_t l = name(ctx, a, b);                                                           \
-        return psx_body_unit_set(ctx, k, dl, l) ? l : l | 0x80000000u;                                 \
-    }
-PSX_GEN_UNIT_SET(psx_gen_div_value)
-PSX_GEN_UNIT_SET(psx_gen_divu_value)
-#undef PSX_GEN_UNIT_SET
-#endif
 PSX_GEN_FAST void psx_gen_mult(CPUState* ctx, uint32_t a, uint32_t b) { psx_muldiv_set_fast(ctx, psx_gen_mult_value(ctx, a, b)); }
 PSX_GEN_FAST void psx_gen_multu(CPUState* ctx, uint32_t a, uint32_t b) { psx_muldiv_set_fast(ctx, psx_gen_multu_value(ctx, a, b)); }
 PSX_GEN_FAST void psx_gen_div(CPUState* ctx, uint32_t a, uint32_t b) { psx_muldiv_set_fast(ctx, psx_gen_div_value(ctx, a, b)); }
