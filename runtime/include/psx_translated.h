@@ -34,6 +34,25 @@ int32_t psx_slice_block_impl(CPUState* cpu, uint32_t block_pc, uint32_t block_cy
 }
 #endif
 
+/* A translated store's plain path out of line, one copy per generated
+   file: the page test, the store PC and the store itself take about 80
+   bytes inline, and a program's thousands of store sites cost more in host
+   instruction-cache misses than the call does. 1: stored; 0: the store
+   takes the bus (nothing done). */
+#define PSX_BODY_STORE_FN(name, align, bytes)                                                              \
+    static inline __attribute__((noinline)) int name(uint32_t a, uint32_t v, uint32_t pc)                  \
+    {                                                                                                      \
+        if (!psx_store_page_fast(a, align))                                                                \
+            return 0;                                                                                      \
+        g_debug_last_store_pc = pc;                                                                        \
+        psx_store_land(a, v, bytes);                                                                       \
+        return 1;                                                                                          \
+    }
+PSX_BODY_STORE_FN(psx_body_st32, 3u, 4u)
+PSX_BODY_STORE_FN(psx_body_st16, 1u, 2u)
+PSX_BODY_STORE_FN(psx_body_st8, 0u, 1u)
+#undef PSX_BODY_STORE_FN
+
 /* The body word needs the runtime's timing header; the generator's tests
    stand in their own for the per-instruction form, which never reads it. */
 #ifdef PSX_TIMING_FAST

@@ -337,7 +337,13 @@ void effect_in_run(Body& r, const CgInsn& in)
         }
         // the guarded store PC of the low-RAM rules always takes the bus
         const bool land = (in.pc | r.p->form.run_or) != 0x00001CE4u;
-        if (land) {
+        if (land && !r.bios()) {
+            // the plain path out of line: store sites are many
+            const char* st = bytes == 4 ? "psx_body_st32" : bytes == 2 ? "psx_body_st16" : "psx_body_st8";
+            r.line("    if (__builtin_expect((pf & PSX_BODY_STORE) && " + std::string(st) + "(a, " + val + ", " +
+                   r.run(in.pc) + "), 1)) {");
+            r.line("    } else {");
+        } else if (land) {
             r.line("    if (__builtin_expect((pf & PSX_BODY_STORE) && psx_store_page_fast(a, " +
                    std::to_string(r.bios() ? 0u : align) + "u), 1)) {");
             r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
