@@ -324,12 +324,12 @@ int gl_xr_surface_draw(int eye)
     return 1;
 }
 
-int gl_xr_copy_eye_into(int eye, unsigned target, int w, int h, int64_t swapchain_format, float gamma)
+// Runs a copy into a swapchain texture through a framebuffer made for it,
+// with scissoring and sRGB writes off and the caller's bindings kept; 1
+// when the copy ran without a GL error.
+template <class Copy>
+static int copy_into_target(unsigned target, Copy copy)
 {
-    if (eye < 0 || eye > 1 || !g_gls.valid) return 0;
-    if (!gl_xr_surface_draw(eye)) return 0;
-    const GlStereoEye& src = g_gls.pair[g_gls.current].eye[eye];
-    if (!src.fbo) return 0;
     const GLint read = bound(GL_READ_FRAMEBUFFER_BINDING), draw = bound(GL_DRAW_FRAMEBUFFER_BINDING);
     const bool scissor = enabled(GL_SCISSOR_TEST), srgb = enabled(GL_FRAMEBUFFER_SRGB);
     const unsigned fbo = target_fbo(target);
@@ -339,14 +339,7 @@ int gl_xr_copy_eye_into(int eye, unsigned target, int w, int h, int64_t swapchai
         gl.Disable(GL_FRAMEBUFFER_SRGB);
         while (gl.GetError() != GL_NO_ERROR) {
         }
-        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, src.fbo);
-        const bool srgb_chain = swapchain_format == GL_SRGB8_ALPHA8;
-        if (!srgb_chain || gamma != 1.0f)
-            ok = gl_xr_color_draw(src.tex, w, h, 1, gamma, srgb_chain ? 0 : 1);
-        else {
-            gl.BlitFramebuffer(0, src.h, src.w, 0, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-            ok = 1;
-        }
+        ok = copy(fbo);
         gl.Flush();
         ok = ok && gl.GetError() == GL_NO_ERROR;
         gl.DeleteFramebuffers(1, &fbo);
@@ -356,6 +349,21 @@ int gl_xr_copy_eye_into(int eye, unsigned target, int w, int h, int64_t swapchai
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)read);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)draw);
     return ok;
+}
+
+int gl_xr_copy_eye_into(int eye, unsigned target, int w, int h, int64_t swapchain_format, float gamma)
+{
+    if (eye < 0 || eye > 1 || !g_gls.valid) return 0;
+    if (!gl_xr_surface_draw(eye)) return 0;
+    const GlStereoEye& src = g_gls.pair[g_gls.current].eye[eye];
+    if (!src.fbo) return 0;
+    return copy_into_target(target, [&](unsigned) {
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, src.fbo);
+        const bool srgb_chain = swapchain_format == GL_SRGB8_ALPHA8;
+        if (!srgb_chain || gamma != 1.0f) return gl_xr_color_draw(src.tex, w, h, 1, gamma, srgb_chain ? 0 : 1);
+        gl.BlitFramebuffer(0, src.h, src.w, 0, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        return 1;
+    });
 }
 
 int gl_xr_copy_eye(uint32_t eye, uint32_t target, int32_t w, int32_t h, void*)
@@ -372,49 +380,31 @@ int gl_xr_copy_native_into(unsigned target, int w, int h, int64_t swapchain_form
     const GlPresentRecord& last = g_glp.ring[(g_glp.seq + kGlPresentLog - 1) % kGlPresentLog];
     if (g_glp.seq == 0 || last.dst_w < 1 || last.dst_h < 1) return 0;
     const int x = last.dst_x, y = last.dst_y, rw = last.dst_w, rh = last.dst_h;
-    const GLint read = bound(GL_READ_FRAMEBUFFER_BINDING), draw = bound(GL_DRAW_FRAMEBUFFER_BINDING);
-    const bool scissor = enabled(GL_SCISSOR_TEST), srgb = enabled(GL_FRAMEBUFFER_SRGB);
-    const unsigned fbo = target_fbo(target);
-    int ok = 0;
-    if (fbo) {
-        gl.Disable(GL_SCISSOR_TEST);
+    return copy_into_target(target, [&](unsigned fbo) {
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)default_read_fbo);
-        gl.Disable(GL_FRAMEBUFFER_SRGB);
-        while (gl.GetError() != GL_NO_ERROR) {
-        }
         if (swapchain_format == GL_SRGB8_ALPHA8) {
             gl.BlitFramebuffer(x, y, x + rw, y + rh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-            ok = 1;
-        } else {
-            // through a copy of the region, drawn with the colour program
-            if (!s_xr.native_tex || s_xr.native_w != rw || s_xr.native_h != rh) {
-                if (!s_xr.native_tex) gl.GenTextures(1, &s_xr.native_tex);
-                gl.BindTexture(GL_TEXTURE_2D, s_xr.native_tex);
-                gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-                gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-                gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rw, rh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-                gl.BindTexture(GL_TEXTURE_2D, 0);
-                s_xr.native_w = rw;
-                s_xr.native_h = rh;
-            }
-            const unsigned copy = target_fbo(s_xr.native_tex);
-            if (copy) {
-                gl.BindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)default_read_fbo);
-                gl.BlitFramebuffer(x, y, x + rw, y + rh, 0, 0, rw, rh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-                gl.DeleteFramebuffers(1, &copy);
-                gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-                ok = gl_xr_color_draw(s_xr.native_tex, w, h, 0, 1.0f, 1);
-            }
+            return 1;
         }
-        gl.Flush();
-        ok = ok && gl.GetError() == GL_NO_ERROR;
-        gl.DeleteFramebuffers(1, &fbo);
-    }
-    set_enabled(GL_SCISSOR_TEST, scissor);
-    set_enabled(GL_FRAMEBUFFER_SRGB, srgb);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)read);
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)draw);
-    return ok;
+        // through a copy of the region, drawn with the colour program
+        if (!s_xr.native_tex || s_xr.native_w != rw || s_xr.native_h != rh) {
+            if (!s_xr.native_tex) gl.GenTextures(1, &s_xr.native_tex);
+            gl.BindTexture(GL_TEXTURE_2D, s_xr.native_tex);
+            gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rw, rh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            gl.BindTexture(GL_TEXTURE_2D, 0);
+            s_xr.native_w = rw;
+            s_xr.native_h = rh;
+        }
+        const unsigned copy = target_fbo(s_xr.native_tex);
+        if (!copy) return 0;
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)default_read_fbo);
+        gl.BlitFramebuffer(x, y, x + rw, y + rh, 0, 0, rw, rh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl.DeleteFramebuffers(1, &copy);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        return gl_xr_color_draw(s_xr.native_tex, w, h, 0, 1.0f, 1);
+    });
 }
 
 void gl_xr_handover_reset(void) { s_xr = XrObjects{}; }

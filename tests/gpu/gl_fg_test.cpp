@@ -152,6 +152,23 @@ protected:
         }
         return gen;
     }
+    // the reprojection method, forced, at 20 Hz on a 60 Hz display: frames
+    // -1 to 2 (two planned presents keep both pictures), then frame 3 (odd,
+    // the newer one) drawn, whose present starts the in-between frames at
+    // t 1/3 and 2/3; gives frame 3's buffer
+    int reprojected_run(void (*draw)(int top, int f))
+    {
+        psxtest::set_switch("PSX_FRAME_GEN_FORCE", "1");
+        gl_renderer_set_frame_generation_method(1);
+        gl_renderer_set_frame_generation(1);
+        projected_texels();
+        gl_renderer_frame_gen_configure(60.0, 60.0);
+        frame_ = -1;
+        run(4, 3, draw);
+        const int top = (frame_ & 1) * 240;
+        draw(top, frame_);
+        return top;
+    }
     static unsigned wide_fbo_at(int base)
     {
         for (const GlWideSlot& w : g_glw.slot)
@@ -657,18 +674,7 @@ void car_frame(int top, int f)
 // its place in either real picture is filled from the other one.
 TEST_F(GlFrameGen, ReprojectionDrawsWhatMovesOnItsOwnAgain)
 {
-    psxtest::set_switch("PSX_FRAME_GEN_FORCE", "1");
-    gl_renderer_set_frame_generation_method(1);
-    gl_renderer_set_frame_generation(1);
-    projected_texels();
-    // 20 Hz at 60: frames -1 to 2 (two planned presents keep both
-    // pictures), then frame 3, whose in-between frames at t 1/3 and 2/3
-    // follow
-    gl_renderer_frame_gen_configure(60.0, 60.0);
-    frame_ = -1;
-    run(4, 3, car_frame);
-    const int top = (frame_ & 1) * 240;
-    car_frame(top, frame_);
+    const int top = reprojected_run(car_frame);
     struct Case {
         // the triangle's left edge in between (it is at 198.4 now and 160
         // one frame before)
@@ -726,17 +732,7 @@ TEST_F(GlFrameGen, BothPicturesAreWarpedTheNearerOneFirst)
             TearDown();
             SetUp();
         }
-        psxtest::set_switch("PSX_FRAME_GEN_FORCE", "1");
-        gl_renderer_set_frame_generation_method(1);
-        gl_renderer_set_frame_generation(1);
-        projected_texels();
-        gl_renderer_frame_gen_configure(60.0, 60.0);
-        // frames -1 to 2, then frame 3 (odd, the newer one) with its
-        // in-between frames at t 1/3 and 2/3
-        frame_ = -1;
-        run(4, 3, car_two_colour_frame);
-        const int top = (frame_ & 1) * 240;
-        car_two_colour_frame(top, frame_);
+        const int top = reprojected_run(car_two_colour_frame);
         auto at = [](const std::vector<uint32_t>& v, int x, int y) { return v[(size_t)y * 320 + x] & 0xFFFFFF; };
         const double older0 = json_num(json(), "rp_older"), rp0 = json_num(json(), "reprojected");
         present(0, top, 320, 240);
