@@ -229,6 +229,46 @@ bool replay(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t t
     return false;
 }
 
+// A run worked out from the clean class that starts with a shadow instead
+// (slot d holding f free cycles, as a callee's last load leaves it at a
+// resume point) differs from its clean twin (the slot emptied) only in its
+// first steps: each takes a free cycle while the slot holds one, until a
+// step that names d or a load empties it, as a miss there does (miss: the
+// point `to` is a miss). From then on both states are the same, the none
+// entry and the last load being the ones any step leaves. Where the slot
+// is empty by `to`, ctx takes the twin and the batch the difference, so
+// the run goes on as worked out; else nothing changes.
+__attribute__((noinline)) bool shadow_as_clean(CPUState* ctx, uint32_t& pf, uint32_t pc, uint32_t info, uint32_t to,
+                                               bool miss)
+{
+    const uint32_t cls = (pf & PSX_BODY_LD_MASK) >> PSX_BODY_LD_SHIFT;
+    constexpr uint32_t kFlags = PSX_BODY_ALL & ~PSX_BODY_IRQ;
+    if (((info >> 16) & 0xFFu) != PSX_LD_CLEAN || cls < PSX_LD_SHADOW(1, 1) || cls == PSX_LD_UNKNOWN ||
+        (pf & (PSX_BODY_WALK | PSX_BODY_MISS_AT | kFlags)) != kFlags || g_psx_load_delay != 1)
+        return false;
+    const uint32_t d = ctx->load_stall_slot;
+    uint32_t free = d - 1u < 31u ? ctx->load_stall[d] : 0u, i = 0;
+    if (free == 0)
+        return false;
+    for (; free != 0 && i < to; i++) {
+        const uint32_t a = pc + 4u * i;
+        if (fetch_point(a, i, info) && !psx_icache_hit(a))
+            return false;
+        const PsxRunEvent e = psx_run_event_of(word_at(a));
+        free = (e.kind != 0 || (e.mask >> d) & 1u) ? 0u : free - 1u;
+    }
+    // no step at all: the none entry and the last load must be a step's
+    if ((free != 0 && !miss) ||
+        (i == 0 && (ctx->load_stall[32] != (uint8_t)ctx->pending_load_delay || ctx->last_load_reg != kNone)))
+        return false;
+    ctx->load_stall[d] = 0;
+    ctx->load_stall[32] = (uint8_t)ctx->pending_load_delay;
+    ctx->last_load_reg = kNone;
+    g_psx_cyc_batch -= i;
+    pf &= ~PSX_BODY_LD_MASK;
+    return true;
+}
+
 uint32_t walk_from(uint32_t pf) { return (pf & PSX_BODY_WALK) ? (pf >> 16) & 0x7Fu : 0u; }
 uint32_t miss_at(uint32_t pf) { return (pf >> 23) & 0x7Fu; }
 bool walk_miss(uint32_t pf) { return (pf & PSX_BODY_MISS_AT) != 0; }
@@ -280,8 +320,12 @@ inline __attribute__((always_inline)) uint32_t miss_short(CPUState* ctx, PsxBody
     // no miss with an outcome of its own before (the run is no longer the
     // one the other kinds were worked out on)
     const uint32_t off = (pf ^ PSX_BODY_EXPECT((uint32_t)where >> 16)) & ((0xFFFFu & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT);
-    if (__builtin_expect((off | (uint32_t)(g_psx_icache_active ^ 1)) != 0, 0))
-        return miss_exact_at(ctx, b, pf, pc, where);
+    if (__builtin_expect((off | (uint32_t)(g_psx_icache_active ^ 1)) != 0, 0)) {
+        const uint32_t i = (uint32_t)(where >> 32) & 0xFFu;
+        if (((off & ~PSX_BODY_LD_MASK) | (uint32_t)(g_psx_icache_active ^ 1)) != 0 ||
+            !shadow_as_clean(ctx, pf, pc - 4u * i, (uint32_t)where, i, true))
+            return miss_exact_at(ctx, b, pf, pc, where);
+    }
     // the batch so far and the refill into the clock, no device due up to
     // the refill's end
     const uint32_t k = (uint32_t)(where >> 40) & 0xFFFFu, at_miss = g_psx_cyc_batch + k;
@@ -399,6 +443,8 @@ uint32_t psx_body_end(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint3
     // miss with an outcome of its own: the emitted commit
     if (((pf & 0xFFFFu) | PSX_BODY_IRQ) == PSX_BODY_EXPECT(info >> 16))
         return walk_miss(pf) ? pf : (pf & 0xFFFFu) | PSX_BODY_COMMIT;
+    if (shadow_as_clean(ctx, pf, pc, info, info & 0xFFu, false))
+        return (pf & 0xFFFFu) | PSX_BODY_COMMIT;
     if (!replay(ctx, pc, info, walk_from(pf), info & 0xFFu, walk_miss(pf), miss_at(pf), clock_plain(pf)))
         return refresh(ctx, b, pf & 0x7Fu);
     // nothing was called since the word's bits were read: only the
