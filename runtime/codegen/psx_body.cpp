@@ -235,21 +235,37 @@ bool replay(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t t
 // first steps: each takes a free cycle while the slot holds one, until a
 // step that names d or a load empties it, as a miss there does (miss: the
 // point `to` is a miss). From then on both states are the same, the none
-// entry and the last load being the ones any step leaves. Where the slot
-// is empty by `to`, ctx takes the twin and the batch the difference, so
-// the run goes on as worked out; else nothing changes.
-__attribute__((noinline)) bool shadow_as_clean(CPUState* ctx, uint32_t& pf, uint32_t pc, uint32_t info, uint32_t to,
-                                               bool miss)
+// entry and the last load being the ones any step leaves. A load into d
+// still pending (one in the delay slot of the call that entered the body)
+// is the same after the run's first step, a register step, has committed
+// it: the slot d holds the load's delay, and a second step leaves the last
+// load none. Where the slot is empty by `to`, ctx takes the twin (its slot
+// d, so that the two stay the same byte for byte) and the batch the
+// difference, so the run goes on as worked out; else nothing changes.
+__attribute__((noinline)) bool other_as_clean(CPUState* ctx, uint32_t& pf, uint32_t pc, uint32_t info, uint32_t to,
+                                              bool miss)
 {
     const uint32_t cls = (pf & PSX_BODY_LD_MASK) >> PSX_BODY_LD_SHIFT;
     constexpr uint32_t kFlags = PSX_BODY_ALL & ~PSX_BODY_IRQ;
-    if (((info >> 16) & 0xFFu) != PSX_LD_CLEAN || cls < PSX_LD_SHADOW(1, 1) || cls == PSX_LD_UNKNOWN ||
+    if (((info >> 16) & 0xFFu) != PSX_LD_CLEAN || cls == PSX_LD_CLEAN || cls == PSX_LD_UNKNOWN ||
         (pf & (PSX_BODY_WALK | PSX_BODY_MISS_AT | kFlags)) != kFlags || g_psx_load_delay != 1)
         return false;
-    const uint32_t d = ctx->load_stall_slot;
-    uint32_t free = d - 1u < 31u ? ctx->load_stall[d] : 0u, i = 0;
+    const bool pending = cls < PSX_LD_SHADOW(1, 1);
+    uint32_t d, free, i = 0;
+    if (pending) {
+        d = ctx->pending_load_reg;
+        if (d != cls || d - 1u >= 31u || to < 2u || (fetch_point(pc, 0, info) && !psx_icache_hit(pc)) ||
+            psx_run_event_of(word_at(pc)).kind != 0)
+            return false;
+        free = (uint8_t)ctx->pending_load_delay;
+        i = 1;
+    } else {
+        d = ctx->load_stall_slot;
+        free = d - 1u < 31u ? ctx->load_stall[d] : 0u;
+    }
     if (free == 0)
         return false;
+    const uint32_t first = i;
     for (; free != 0 && i < to; i++) {
         const uint32_t a = pc + 4u * i;
         if (fetch_point(a, i, info) && !psx_icache_hit(a))
@@ -257,14 +273,18 @@ __attribute__((noinline)) bool shadow_as_clean(CPUState* ctx, uint32_t& pf, uint
         const PsxRunEvent e = psx_run_event_of(word_at(a));
         free = (e.kind != 0 || (e.mask >> d) & 1u) ? 0u : free - 1u;
     }
-    // no step at all: the none entry and the last load must be a step's
+    // no step after the commit: the none entry and the last load must be a
+    // step's
     if ((free != 0 && !miss) ||
-        (i == 0 && (ctx->load_stall[32] != (uint8_t)ctx->pending_load_delay || ctx->last_load_reg != kNone)))
+        (i == first && (pending || ctx->load_stall[32] != (uint8_t)ctx->pending_load_delay ||
+                        ctx->last_load_reg != kNone)))
         return false;
     ctx->load_stall[d] = 0;
     ctx->load_stall[32] = (uint8_t)ctx->pending_load_delay;
+    ctx->load_stall_slot = (uint8_t)d;
     ctx->last_load_reg = kNone;
-    g_psx_cyc_batch -= i;
+    ctx->pending_load_reg = kNone;
+    g_psx_cyc_batch -= i - first;
     pf &= ~PSX_BODY_LD_MASK;
     return true;
 }
@@ -312,20 +332,11 @@ __attribute__((noinline, cold)) uint32_t miss_exact_at(CPUState* ctx, PsxBody* b
 }
 
 // The miss where the steps take it, at a fetch of a run in cached memory
-// (kind: the fetch point's, 1 to 3).
-inline __attribute__((always_inline)) uint32_t miss_short(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc,
-                                                          uint64_t where, uint32_t kind)
+// (kind: the fetch point's, 1 to 3), the body's word as the run was
+// worked out for.
+inline __attribute__((always_inline)) uint32_t miss_take(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc,
+                                                         uint64_t where, uint32_t kind)
 {
-    // the word as the run was worked out for, but for the interrupt state;
-    // no miss with an outcome of its own before (the run is no longer the
-    // one the other kinds were worked out on)
-    const uint32_t off = (pf ^ PSX_BODY_EXPECT((uint32_t)where >> 16)) & ((0xFFFFu & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT);
-    if (__builtin_expect((off | (uint32_t)(g_psx_icache_active ^ 1)) != 0, 0)) {
-        const uint32_t i = (uint32_t)(where >> 32) & 0xFFu;
-        if (((off & ~PSX_BODY_LD_MASK) | (uint32_t)(g_psx_icache_active ^ 1)) != 0 ||
-            !shadow_as_clean(ctx, pf, pc - 4u * i, (uint32_t)where, i, true))
-            return miss_exact_at(ctx, b, pf, pc, where);
-    }
     // the batch so far and the refill into the clock, no device due up to
     // the refill's end
     const uint32_t k = (uint32_t)(where >> 40) & 0xFFFFu, at_miss = g_psx_cyc_batch + k;
@@ -349,6 +360,32 @@ inline __attribute__((always_inline)) uint32_t miss_short(CPUState* ctx, PsxBody
     // the clock moved: the devices' distance with it
     b->dl = (pf & PSX_BODY_IRQ) ? (d < kDeadlineCap ? d : kDeadlineCap) : 0u;
     return kind == 3 ? pf | PSX_BODY_MISS_AT | ((uint32_t)(where >> 32) & 0xFFu) << 23 : pf;
+}
+
+// A miss of a run whose load-delay state is not the class it was worked
+// out from: taken short where the run can go on as worked out.
+__attribute__((noinline, cold)) uint32_t miss_other_class(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc,
+                                                          uint64_t where, uint32_t kind)
+{
+    const uint32_t i = (uint32_t)(where >> 32) & 0xFFu;
+    if (!other_as_clean(ctx, pf, pc - 4u * i, (uint32_t)where, i, true))
+        return miss_exact_at(ctx, b, pf, pc, where);
+    return miss_take(ctx, b, pf, pc, where, kind);
+}
+
+inline __attribute__((always_inline)) uint32_t miss_short(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc,
+                                                          uint64_t where, uint32_t kind)
+{
+    // the word as the run was worked out for, but for the interrupt state;
+    // no miss with an outcome of its own before (the run is no longer the
+    // one the other kinds were worked out on)
+    const uint32_t off = (pf ^ PSX_BODY_EXPECT((uint32_t)where >> 16)) & ((0xFFFFu & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT);
+    if (__builtin_expect((off | (uint32_t)(g_psx_icache_active ^ 1)) != 0, 0)) {
+        if (((off & ~PSX_BODY_LD_MASK) | (uint32_t)(g_psx_icache_active ^ 1)) == 0)
+            return miss_other_class(ctx, b, pf, pc, where, kind);
+        return miss_exact_at(ctx, b, pf, pc, where);
+    }
+    return miss_take(ctx, b, pf, pc, where, kind);
 }
 
 } // namespace
@@ -443,7 +480,7 @@ uint32_t psx_body_end(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint3
     // miss with an outcome of its own: the emitted commit
     if (((pf & 0xFFFFu) | PSX_BODY_IRQ) == PSX_BODY_EXPECT(info >> 16))
         return walk_miss(pf) ? pf : (pf & 0xFFFFu) | PSX_BODY_COMMIT;
-    if (shadow_as_clean(ctx, pf, pc, info, info & 0xFFu, false))
+    if (other_as_clean(ctx, pf, pc, info, info & 0xFFu, false))
         return (pf & 0xFFFFu) | PSX_BODY_COMMIT;
     if (!replay(ctx, pc, info, walk_from(pf), info & 0xFFu, walk_miss(pf), miss_at(pf), clock_plain(pf)))
         return refresh(ctx, b, pf & 0x7Fu);
