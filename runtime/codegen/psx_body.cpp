@@ -331,19 +331,68 @@ __attribute__((noinline, cold)) uint32_t miss_exact_at(CPUState* ctx, PsxBody* b
     return miss_exact(ctx, b, pf, pc - 4u * ((uint32_t)(where >> 32) & 0xFFu), where);
 }
 
+__attribute__((noinline, cold)) uint32_t miss_other_class(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc,
+                                                          uint64_t where, uint32_t kind);
+
+// A fetch point as the miss entries take it: pc and where apart, or packed
+// in one word (PSX_BODY_PACK), where then made only for the rare paths.
+struct PointApart {
+    uint32_t pc_;
+    uint64_t where_;
+    uint32_t exact(CPUState* ctx, PsxBody* b, uint32_t pf) const { return miss_exact_at(ctx, b, pf, pc_, where_); }
+    uint32_t other(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t kind) const
+    {
+        return miss_other_class(ctx, b, pf, pc_, where_, kind);
+    }
+    uint32_t pc() const { return pc_; }
+    uint32_t cls() const { return ((uint32_t)where_ >> 16) & 0xFFu; }
+    uint32_t k() const { return (uint32_t)(where_ >> 40) & 0xFFFFu; }
+    uint32_t i() const { return (uint32_t)(where_ >> 32) & 0xFFu; }
+    uint32_t kind() const { return (uint32_t)(where_ >> 56); }
+    uint64_t where() const { return where_; }
+};
+
+// The rare paths of a packed point take the word as it is, so that the
+// usual one keeps only what it uses of it.
+__attribute__((noinline, cold)) uint32_t packed_exact(CPUState* ctx, PsxBody* b, uint32_t pf, uint64_t p)
+{
+    return miss_exact_at(ctx, b, pf, psx_body_pack_pc(p), psx_body_pack_where(p));
+}
+
+__attribute__((noinline, cold)) uint32_t packed_other(CPUState* ctx, PsxBody* b, uint32_t pf, uint64_t p,
+                                                      uint32_t kind)
+{
+    return miss_other_class(ctx, b, pf, psx_body_pack_pc(p), psx_body_pack_where(p), kind);
+}
+
+struct PointPacked {
+    uint64_t p;
+    uint32_t exact(CPUState* ctx, PsxBody* b, uint32_t pf) const { return packed_exact(ctx, b, pf, p); }
+    uint32_t other(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t kind) const
+    {
+        return packed_other(ctx, b, pf, p, kind);
+    }
+    uint32_t pc() const { return psx_body_pack_pc(p); }
+    uint32_t cls() const { return (uint32_t)(p >> 48) & 0xFFu; }
+    uint32_t k() const { return (uint32_t)(p >> 32) & 0xFFFFu; }
+    uint32_t i() const { return (uint32_t)(p >> 21) & 0x7Fu; }
+    uint32_t kind() const { return (uint32_t)(p >> 56) & 3u; }
+};
+
 // The miss where the steps take it, at a fetch of a run in cached memory
 // (kind: the fetch point's, 1 to 3), the body's word as the run was
 // worked out for.
-inline __attribute__((always_inline)) uint32_t miss_take(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc,
-                                                         uint64_t where, uint32_t kind)
+template <class Point>
+inline __attribute__((always_inline)) uint32_t miss_take(CPUState* ctx, PsxBody* b, uint32_t pf, const Point& at,
+                                                         uint32_t kind)
 {
     // the batch so far and the refill into the clock, no device due up to
     // the refill's end
-    const uint32_t k = (uint32_t)(where >> 40) & 0xFFFFu, at_miss = g_psx_cyc_batch + k;
+    const uint32_t pc = at.pc(), k = at.k(), at_miss = g_psx_cyc_batch + k;
     const uint64_t t = psx_cycle_count + at_miss + (7u - ((pc >> 2) & 3u));
     const uint64_t next = psx_next_service_cycle;
     if (__builtin_expect(t >= next, 0))
-        return miss_exact_at(ctx, b, pf, pc, where);
+        return at.exact(ctx, b, pf);
     const uint64_t d = next - t;
     // before any load ctx holds the state at the miss, which it empties;
     // elsewhere ctx keeps the run's start state (a replay from the run's
@@ -359,7 +408,7 @@ inline __attribute__((always_inline)) uint32_t miss_take(CPUState* ctx, PsxBody*
     g_psx_cyc_batch = 0u - k;
     // the clock moved: the devices' distance with it
     b->dl = (pf & PSX_BODY_IRQ) ? (d < kDeadlineCap ? d : kDeadlineCap) : 0u;
-    return kind == 3 ? pf | PSX_BODY_MISS_AT | ((uint32_t)(where >> 32) & 0xFFu) << 23 : pf;
+    return kind == 3 ? pf | PSX_BODY_MISS_AT | at.i() << 23 : pf;
 }
 
 // A miss of a run whose load-delay state is not the class it was worked
@@ -367,25 +416,26 @@ inline __attribute__((always_inline)) uint32_t miss_take(CPUState* ctx, PsxBody*
 __attribute__((noinline, cold)) uint32_t miss_other_class(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc,
                                                           uint64_t where, uint32_t kind)
 {
-    const uint32_t i = (uint32_t)(where >> 32) & 0xFFu;
-    if (!other_as_clean(ctx, pf, pc - 4u * i, (uint32_t)where, i, true))
+    const PointApart at{pc, where};
+    if (!other_as_clean(ctx, pf, pc - 4u * at.i(), (uint32_t)where, at.i(), true))
         return miss_exact_at(ctx, b, pf, pc, where);
-    return miss_take(ctx, b, pf, pc, where, kind);
+    return miss_take(ctx, b, pf, at, kind);
 }
 
-inline __attribute__((always_inline)) uint32_t miss_short(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc,
-                                                          uint64_t where, uint32_t kind)
+template <class Point>
+inline __attribute__((always_inline)) uint32_t miss_short(CPUState* ctx, PsxBody* b, uint32_t pf, const Point& at,
+                                                          uint32_t kind)
 {
     // the word as the run was worked out for, but for the interrupt state;
     // no miss with an outcome of its own before (the run is no longer the
     // one the other kinds were worked out on)
-    const uint32_t off = (pf ^ PSX_BODY_EXPECT((uint32_t)where >> 16)) & ((0xFFFFu & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT);
+    const uint32_t off = (pf ^ PSX_BODY_EXPECT(at.cls())) & ((0xFFFFu & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT);
     if (__builtin_expect((off | (uint32_t)(g_psx_icache_active ^ 1)) != 0, 0)) {
         if (((off & ~PSX_BODY_LD_MASK) | (uint32_t)(g_psx_icache_active ^ 1)) == 0)
-            return miss_other_class(ctx, b, pf, pc, where, kind);
-        return miss_exact_at(ctx, b, pf, pc, where);
+            return at.other(ctx, b, pf, kind);
+        return at.exact(ctx, b, pf);
     }
-    return miss_take(ctx, b, pf, pc, where, kind);
+    return miss_take(ctx, b, pf, at, kind);
 }
 
 } // namespace
@@ -456,23 +506,31 @@ uint32_t psx_body_miss(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t run_pc, 
 
 uint32_t psx_body_miss_at(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where)
 {
-    return miss_short(ctx, b, pf, pc, where, (uint32_t)(where >> 56));
+    return miss_short(ctx, b, pf, PointApart{pc, where}, (uint32_t)(where >> 56));
 }
 
 uint32_t psx_body_miss_lead(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where)
 {
-    return miss_short(ctx, b, pf, pc, where, 1u);
+    return miss_short(ctx, b, pf, PointApart{pc, where}, 1u);
 }
 
 uint32_t psx_body_miss_b(PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where)
 {
-    return miss_short(b->ctx, b, pf, pc, where, (uint32_t)(where >> 56));
+    return miss_short(b->ctx, b, pf, PointApart{pc, where}, (uint32_t)(where >> 56));
 }
 
 uint32_t psx_body_lead_b(PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where)
 {
-    return miss_short(b->ctx, b, pf, pc, where, 1u);
+    return miss_short(b->ctx, b, pf, PointApart{pc, where}, 1u);
 }
+
+uint32_t psx_body_miss_p(PsxBody* b, uint32_t pf, uint64_t p)
+{
+    const PointPacked at{p};
+    return miss_short(b->ctx, b, pf, at, at.kind());
+}
+
+uint32_t psx_body_lead_p(PsxBody* b, uint32_t pf, uint64_t p) { return miss_short(b->ctx, b, pf, PointPacked{p}, 1u); }
 
 uint32_t psx_body_end(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info)
 {

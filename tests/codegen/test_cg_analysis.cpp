@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "cg_emit.h"
 #include "cg_program.h"
+#include "psx_body.h"
 
 namespace {
 
@@ -271,3 +273,56 @@ TEST(CodegenAnalysis, CaseLabelsOfAFunctionReachedOnlyThroughDataAreNoEntries)
 }
 
 } // namespace
+
+// The taken-miss calls of a run pass its fetch point in one word where the
+// address allows: every field comes back as the separate form has it, at
+// the ends of its range, and addresses outside cached RAM below 2 MiB keep
+// the separate form.
+TEST(CodegenAnalysis, PackedMissPointsGiveBackTheirAddressAndRun)
+{
+    struct Case {
+        uint32_t pc, i, k, kind, n, ff, cls;
+    };
+    const Case cases[] = {{0x00000000u, 0, 0, 1, 1, 0, 0},          {0x00047298u, 5, 17, 2, 12, 1, 110},
+                          {0x801FFFFCu, 127, 0xFFFFu, 3, 255, 1, 255}, {0x80010010u, 64, 0x8001u, 1, 128, 0, 186}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(PSX_BODY_PACKS(c.pc));
+        const uint64_t p = PSX_BODY_PACK(c.pc, c.i, c.k, c.kind, c.n, c.ff, c.cls);
+        EXPECT_EQ(psx_body_pack_pc(p), c.pc) << std::hex << c.pc;
+        EXPECT_EQ(psx_body_pack_where(p),
+                  uint64_t(PSX_RUN_AT(c.i, c.k, c.kind)) << 32 | PSX_RUN_INFO(c.n, c.ff, c.cls))
+            << std::hex << c.pc;
+    }
+    for (uint32_t pc : {0x00200000u, 0x1F000000u, 0xA0010000u, 0x80010002u})
+        EXPECT_FALSE(PSX_BODY_PACKS(pc)) << std::hex << pc;
+
+    // a straight run over two cache lines: each line's check calls with its
+    // own address packed; the same code above 2 MiB calls with it apart
+    std::vector<uint32_t> w;
+    for (unsigned n = 0; n < 7; n++)
+        w.push_back(addiu(4, 4, 1));
+    w.push_back(jr_ra);
+    w.push_back(nop);
+    for (const uint32_t base : {B, 0x00200000u}) {
+        const CgProgram p = cg_analyse(image(base, w));
+        ASSERT_EQ(p.functions.size(), 1u);
+        const std::string t = cg_emit_function(p, p.functions[0]);
+        unsigned packed = 0;
+        for (size_t at = t.find("g_psx_icache_tv["); at != std::string::npos; at = t.find("g_psx_icache_tv[", at + 1)) {
+            const size_t ne = t.find("] != ", at);
+            ASSERT_NE(ne, std::string::npos);
+            const uint32_t line = uint32_t(std::strtoul(t.c_str() + ne + 5, nullptr, 16));
+            const size_t call = t.find("pf = psx_body_", ne);
+            ASSERT_NE(call, std::string::npos);
+            if (t.compare(call, 20, "pf = psx_body_lead_p") == 0 || t.compare(call, 20, "pf = psx_body_miss_p") == 0) {
+                const uint64_t pk = std::strtoull(t.c_str() + t.find("(&b, pf, ", call) + 9, nullptr, 16);
+                EXPECT_EQ(psx_body_pack_pc(pk), line);
+                packed++;
+            }
+        }
+        if (base == B)
+            EXPECT_GE(packed, 2u);
+        else
+            EXPECT_EQ(packed, 0u);
+    }
+}
