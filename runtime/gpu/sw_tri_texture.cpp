@@ -831,19 +831,24 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
                 }
             } else if constexpr (kDepth != 1) {
                 const __m256i words = _mm256_sub_epi32(o, _mm256_broadcastd_epi32(_mm256_castsi256_si128(o)));
+                const uint32_t first = (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o));
                 if (__builtin_expect(_mm256_testz_si256(words, consts[kPastSeven]), 1)) {
-                    const uint16_t* first = page + (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o));
-                    tx = _mm256_permutevar8x32_epi32(_mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)first)),
+                    tx = _mm256_permutevar8x32_epi32(_mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)(page + first))),
                                                      words);
                     if constexpr (kDepth == 2)
                         t16 = _mm_packus_epi32(_mm256_castsi256_si128(tx), _mm256_extracti128_si256(tx, 1));
+                    one_load = true;
+                } else if constexpr (kDepth == 0) {
+                    // From lane 0's word by the signed differences: o is then
+                    // dead once they are taken, and no copy of it is kept for
+                    // this path.
+                    tx = _mm256_i32gather_epi32((const int*)(page + first), words, 2);
                     one_load = true;
                 }
             }
             if (!one_load) {
                 if constexpr (kDepth == 0) {
-                    const __m256i words = kBytes ? _mm256_srli_epi32(o, 1) : o;
-                    tx = _mm256_i32gather_epi32(gather_base, words, 2);
+                    tx = _mm256_i32gather_epi32(gather_base, _mm256_srli_epi32(o, 1), 2);
                     if constexpr (kBytes) bit = _mm256_and_si256(u10, consts[kNibbleBit]);
                 } else if constexpr (kDepth == 2) {
                     // Offsets straight from the register: a vector stored and read back
@@ -895,7 +900,8 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
             __m128i out16, z16;
             if constexpr (kKind == 0) {
                 out16 = _mm_or_si128(t16, set16);
-                z16 = _mm_cmpeq_epi16(t16, _mm_setzero_si128());
+                // Zero from the table, as the modulated kinds have it.
+                z16 = _mm_cmpeq_epi16(t16, _mm_load_si128((const __m128i*)(consts + kZero)));
             } else {
                 // Each channel where the texel has it, in the upper half,
                 // times the factor in the upper half of its lane: one
