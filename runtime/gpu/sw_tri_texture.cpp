@@ -443,7 +443,8 @@ __attribute__((noinline)) const TexSetup& tex_setup_fill(int texpage, int clut_x
     s.page_y1 = s.src.ybit + 255;
     const uint16_t* page_row0 = s.args.page;
     const int col_mask = depth == 0 ? 0x3F : (depth == 1 ? 0x7F : 0xFF);
-    const bool row_load_ok = (size_t)(page_row0 - s.src.vram) + 255 * 1024 + col_mask + 8 <= (size_t)1024 * 512;
+    // Sixteen bytes from any byte of a row's last word: up to word col_mask + 8.
+    const bool row_load_ok = (size_t)(page_row0 - s.src.vram) + 255 * 1024 + col_mask + 9 <= (size_t)1024 * 512;
     s.narrow_ok = s.packed_ok && (depth == 1 || row_load_ok);
     return s;
 }
@@ -768,7 +769,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
         clut_hi = _mm256_permute4x64_epi64(bytes, 0xDD);  // quarters 1, 3, 1, 3
     }
     constexpr int kColShift = kDepth == 0 ? 14 : (kDepth == 1 ? 13 : 12);
-    constexpr bool kBytes = kDepth == 0 && kKind != 0;
+    constexpr bool kBytes = kDepth == 0;
     // Through a pointer the compiler cannot see into: it would build the
     // table's constants from immediates and keep them on the stack.
     const __m256i* consts = (const __m256i*)kBlockConstTable.v;
@@ -790,9 +791,9 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
         const __m128i span = edges.span();
         {
             const __m256i u = at[0];
-            // Offsets in the page: words, or for modulated 4-bit texels
-            // bytes (v * 2048 plus u / 2), whose one-load shuffle picks
-            // each texel's byte straight away.
+            // Offsets in the page: words, or for 4-bit texels bytes
+            // (v * 2048 plus u / 2), whose one-load shuffle picks each
+            // texel's byte straight away.
             const __m256i o =
                 kBytes ? _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 1), consts[kRowMaskBytes]),
                                          _mm256_and_si256(_mm256_srli_epi32(u, 13), consts[kColMaskBytes]))
@@ -814,19 +815,23 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
             // 1024 - 7).
             bool one_load = false;
             if constexpr (kBytes) {
-                // Modulated 4-bit texels: every lane's byte within the
-                // sixteen from lane 0's word by one load and a byte shuffle
+                // 4-bit texels: every lane's byte within the sixteen from
+                // lane 0's word (or byte) by one load and a byte shuffle
                 // (zeros above; the permute of words took more time here).
-                // The load starts at a word, so it reads no further than
-                // eight words would.
-                const __m256i start =
-                    _mm256_and_si256(_mm256_broadcastd_epi32(_mm256_castsi256_si128(o)), consts[kWordStart]);
+                // The modulated kinds' load starts at a word, so it reads
+                // no further than eight words would; texels as they are
+                // (this form took less time than the permute of words for
+                // them too) start at lane 0's byte itself, one byte further
+                // at most (narrow_ok keeps that inside the buffer).
+                constexpr uint32_t kStartMask = kKind == 0 ? ~0u : ~1u;
+                const __m256i lane0 = _mm256_broadcastd_epi32(_mm256_castsi256_si128(o));
+                const __m256i start = kKind == 0 ? lane0 : _mm256_and_si256(lane0, consts[kWordStart]);
                 const __m256i bytes = _mm256_sub_epi32(o, start);
                 if (__builtin_expect(_mm256_testz_si256(bytes, consts[kPastFifteen]), 1)) {
                     // From lane 0 itself: the broadcast stays off the
                     // load's chain.
                     const char* first =
-                        (const char*)page + ((uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o)) & ~1u);
+                        (const char*)page + ((uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o)) & kStartMask);
                     const __m256i sixteen = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first));
                     // The bytes above each lane's first repeat byte 0 of
                     // the sixteen: the nibble's shift and mask drop them.
@@ -836,18 +841,12 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
                 }
             } else if constexpr (kDepth != 1) {
                 const __m256i words = _mm256_sub_epi32(o, _mm256_broadcastd_epi32(_mm256_castsi256_si128(o)));
-                const uint32_t first = (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o));
                 if (__builtin_expect(_mm256_testz_si256(words, consts[kPastSeven]), 1)) {
-                    tx = _mm256_permutevar8x32_epi32(_mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)(page + first))),
+                    const uint16_t* first = page + (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o));
+                    tx = _mm256_permutevar8x32_epi32(_mm256_cvtepu16_epi32(_mm_loadu_si128((const __m128i*)first)),
                                                      words);
                     if constexpr (kDepth == 2)
                         t16 = _mm_packus_epi32(_mm256_castsi256_si128(tx), _mm256_extracti128_si256(tx, 1));
-                    one_load = true;
-                } else if constexpr (kDepth == 0) {
-                    // From lane 0's word by the signed differences: o is then
-                    // dead once they are taken, and no copy of it is kept for
-                    // this path.
-                    tx = _mm256_i32gather_epi32((const int*)(page + first), words, 2);
                     one_load = true;
                 }
             }
