@@ -443,7 +443,8 @@ __attribute__((noinline)) const TexSetup& tex_setup_fill(int texpage, int clut_x
     s.page_y1 = s.src.ybit + 255;
     const uint16_t* page_row0 = s.args.page;
     const int col_mask = depth == 0 ? 0x3F : (depth == 1 ? 0x7F : 0xFF);
-    const bool row_load_ok = (size_t)(page_row0 - s.src.vram) + 255 * 1024 + col_mask + 8 <= (size_t)1024 * 512;
+    // Sixteen bytes from any byte of a row's last word: up to word col_mask + 8.
+    const bool row_load_ok = (size_t)(page_row0 - s.src.vram) + 255 * 1024 + col_mask + 9 <= (size_t)1024 * 512;
     s.narrow_ok = s.packed_ok && (depth == 1 || row_load_ok);
     return s;
 }
@@ -586,7 +587,11 @@ enum BlockConst {
     kWordStart = 23,
     kZero = 24,
     kLowEleven = 25,
-    kBlockConsts = 26
+    kWordBit15 = 26,  // per 16-bit lane: bit 15, and the palette shuffle's zero byte
+    kWord31 = 27,
+    kWordGreen = 28,
+    kWordBlue = 29,
+    kBlockConsts = 30
 };
 
 struct BlockConstTable {
@@ -595,7 +600,8 @@ struct BlockConstTable {
         const uint32_t value[kBlockConsts] = {0x1F0000,  0x1FF,      0x1F0,   0x3E00000,  0x3FFF,    0x3E00,  0x7C000000,
                                               0x7FFFF,   0x7C000,    0x3FC00, 0x3F,       0x7F,      0xFF,    ~7u,
                                               12,        0xF,        0x80808000u, 8,      0x8000, 0x7F800,
-                                              0x7F,      ~15u,       4,           ~1u,    0,      0x7FF};
+                                              0x7F,      ~15u,       4,           ~1u,    0,      0x7FF,
+                                              0x80008000u, 0x1F001F, 0x3E003E0, 0x7C007C00};
         for (int c = 0; c < kBlockConsts; ++c)
             for (int k = 0; k < 8; ++k) v[c][k] = value[c];
     }
@@ -763,7 +769,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
         clut_hi = _mm256_permute4x64_epi64(bytes, 0xDD);  // quarters 1, 3, 1, 3
     }
     constexpr int kColShift = kDepth == 0 ? 14 : (kDepth == 1 ? 13 : 12);
-    constexpr bool kBytes = kDepth == 0 && kKind != 0;
+    constexpr bool kBytes = kDepth == 0;
     // Through a pointer the compiler cannot see into: it would build the
     // table's constants from immediates and keep them on the stack.
     const __m256i* consts = (const __m256i*)kBlockConstTable.v;
@@ -785,9 +791,9 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
         const __m128i span = edges.span();
         {
             const __m256i u = at[0];
-            // Offsets in the page: words, or for modulated 4-bit texels
-            // bytes (v * 2048 plus u / 2), whose one-load shuffle picks
-            // each texel's byte straight away.
+            // Offsets in the page: words, or for 4-bit texels bytes
+            // (v * 2048 plus u / 2), whose one-load shuffle picks each
+            // texel's byte straight away.
             const __m256i o =
                 kBytes ? _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 1), consts[kRowMaskBytes]),
                                          _mm256_and_si256(_mm256_srli_epi32(u, 13), consts[kColMaskBytes]))
@@ -809,19 +815,23 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
             // 1024 - 7).
             bool one_load = false;
             if constexpr (kBytes) {
-                // Modulated 4-bit texels: every lane's byte within the
-                // sixteen from lane 0's word by one load and a byte shuffle
+                // 4-bit texels: every lane's byte within the sixteen from
+                // lane 0's word (or byte) by one load and a byte shuffle
                 // (zeros above; the permute of words took more time here).
-                // The load starts at a word, so it reads no further than
-                // eight words would.
-                const __m256i start =
-                    _mm256_and_si256(_mm256_broadcastd_epi32(_mm256_castsi256_si128(o)), consts[kWordStart]);
+                // The modulated kinds' load starts at a word, so it reads
+                // no further than eight words would; texels as they are
+                // (this form took less time than the permute of words for
+                // them too) start at lane 0's byte itself, one byte further
+                // at most (narrow_ok keeps that inside the buffer).
+                constexpr uint32_t kStartMask = kKind == 0 ? ~0u : ~1u;
+                const __m256i lane0 = _mm256_broadcastd_epi32(_mm256_castsi256_si128(o));
+                const __m256i start = kKind == 0 ? lane0 : _mm256_and_si256(lane0, consts[kWordStart]);
                 const __m256i bytes = _mm256_sub_epi32(o, start);
                 if (__builtin_expect(_mm256_testz_si256(bytes, consts[kPastFifteen]), 1)) {
                     // From lane 0 itself: the broadcast stays off the
                     // load's chain.
                     const char* first =
-                        (const char*)page + ((uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o)) & ~1u);
+                        (const char*)page + ((uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o)) & kStartMask);
                     const __m256i sixteen = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first));
                     // The bytes above each lane's first repeat byte 0 of
                     // the sixteen: the nibble's shift and mask drop them.
@@ -842,8 +852,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
             }
             if (!one_load) {
                 if constexpr (kDepth == 0) {
-                    const __m256i words = kBytes ? _mm256_srli_epi32(o, 1) : o;
-                    tx = _mm256_i32gather_epi32(gather_base, words, 2);
+                    tx = _mm256_i32gather_epi32(gather_base, _mm256_srli_epi32(o, 1), 2);
                     if constexpr (kBytes) bit = _mm256_and_si256(u10, consts[kNibbleBit]);
                 } else if constexpr (kDepth == 2) {
                     // Offsets straight from the register: a vector stored and read back
@@ -895,7 +904,8 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
             __m128i out16, z16;
             if constexpr (kKind == 0) {
                 out16 = _mm_or_si128(t16, set16);
-                z16 = _mm_cmpeq_epi16(t16, _mm_setzero_si128());
+                // Zero from the table, as the modulated kinds have it.
+                z16 = _mm_cmpeq_epi16(t16, _mm_load_si128((const __m128i*)(consts + kZero)));
             } else {
                 // Each channel where the texel has it, in the upper half,
                 // times the factor in the upper half of its lane: one
@@ -939,9 +949,82 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
     // apart.
     int y = tri.first;
     if constexpr (kKind == 1 && kDepth == 0) {
-        for (; line != end_line; ++y, line += stride) {
+        // Two rows a pass: each row's palette indices by its own fetch, then
+        // both rows' lookup and modulation at once in 16-bit lanes, row A's
+        // pixel k in the low half of lane k and row B's in the high half.
+        // The factor f of each pixel is its colour plane's upper half; the
+        // channel c taken at bit k1 and the factor at bit 12 - k1, the high
+        // half of their product is c f / 16 rounded down, exact as both stay
+        // within 16 bits for f <= 31 (drawn lanes' factors).
+        auto indices = [&]() __attribute__((target("avx2"), always_inline)) {
+            const __m256i u = at[0];
+            const __m256i o = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 1), consts[kRowMaskBytes]),
+                                              _mm256_and_si256(_mm256_srli_epi32(u, 13), consts[kColMaskBytes]));
+            const __m256i u10 = _mm256_srli_epi32(u, 10);
+            const __m256i start =
+                _mm256_and_si256(_mm256_broadcastd_epi32(_mm256_castsi256_si128(o)), consts[kWordStart]);
+            const __m256i bytes = _mm256_sub_epi32(o, start);
+            __m256i tx, bit;
+            if (__builtin_expect(_mm256_testz_si256(bytes, consts[kPastFifteen]), 1)) {
+                const char* first =
+                    (const char*)page + ((uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o)) & ~1u);
+                tx = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first)), bytes);
+                bit = _mm256_and_si256(u10, consts[kNibbleInByte]);
+            } else {
+                tx = _mm256_i32gather_epi32(gather_base, _mm256_srli_epi32(o, 1), 2);
+                bit = _mm256_and_si256(u10, consts[kNibbleBit]);
+            }
+            at[0] = _mm256_add_epi32(at[0], dy[0]);
+            at[1] = _mm256_add_epi32(at[1], dy[1]);
+            return _mm256_and_si256(_mm256_srlv_epi32(tx, bit), consts[kNibble]);
+        };
+        // A row's blend: opaque texels in its span drawn.
+        auto put = [&](uint16_t* dst, __m128i out, __m128i zero, __m128i span, int row_y)
+            __attribute__((target("avx2"), always_inline)) {
+            const __m128i draw = _mm_andnot_si128(zero, span);
+            _mm_storeu_si128((__m128i*)dst, _mm_blendv_epi8(_mm_loadu_si128((const __m128i*)dst), out, draw));
+            if (kMark && _mm_movemask_epi8(draw) != 0) gpu_vram_dirty_mark_row_impl(row_y);
+        };
+        const __m256i set2 = _mm256_set1_epi32((int)((uint32_t)set_bit * 0x10001u));
+        // The colour planes' steps over two rows: B's planes and the next
+        // pass's both from A's.
+        const __m256i dy2[3] = {_mm256_add_epi32(dy[2], dy[2]), _mm256_add_epi32(dy[3], dy[3]),
+                                _mm256_add_epi32(dy[4], dy[4])};
+        // Words of both rows back to rows: A's in the low half, B's in the high.
+        const __m256i apart16 = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5, 8,
+                                                 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+        // An odd last row is drawn as row A of a pass whose row B (past the
+        // last) is fetched but never stored.
+        const int rows = tri.last - tri.first + 1;
+        uint16_t* const last_b = line + (size_t)(rows - 1) * stride;
+        for (;; y += 2, line += 2 * stride) {
             if (line == turn_line) edges.turn();
-            row(y);
+            const __m128i span_a = edges.span();
+            const __m256i idx_a = indices();
+            if (line + stride == turn_line) edges.turn();
+            const __m128i span_b = edges.span();
+            const __m256i idx_b = indices();
+            const __m256i ctl = _mm256_or_si256(_mm256_or_si256(idx_a, _mm256_slli_epi32(idx_b, 16)), consts[kWordBit15]);
+            const __m256i tx = _mm256_or_si256(_mm256_shuffle_epi8(clut_lo, ctl),
+                                               _mm256_slli_epi16(_mm256_shuffle_epi8(clut_hi, ctl), 8));
+            __m256i out = _mm256_or_si256(_mm256_and_si256(tx, consts[kWordBit15]), set2);
+            for (int c = 0; c < 3; ++c) {
+                const __m256i pa = at[2 + c], pb = _mm256_add_epi32(pa, dy[2 + c]);
+                at[2 + c] = _mm256_add_epi32(pa, dy2[c]);
+                const int k1 = c == 0 ? 11 : (c == 1 ? 5 : 10);
+                const __m256i f = _mm256_slli_epi16(_mm256_blend_epi16(_mm256_srli_epi32(pa, 16), pb, 0xAA), 12 - k1);
+                const __m256i ch = c == 0 ? _mm256_slli_epi16(tx, 11)
+                                          : _mm256_and_si256(tx, consts[c == 1 ? kWordGreen : kWordBlue]);
+                const __m256i m = _mm256_min_epi16(_mm256_mulhi_epu16(ch, f), consts[kWord31]);
+                out = _mm256_or_si256(out, c == 0 ? m : _mm256_slli_epi16(m, 5 * c));
+            }
+            const __m256i two = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(out, apart16), 0xD8);
+            const __m256i zeros = _mm256_permute4x64_epi64(
+                _mm256_shuffle_epi8(_mm256_cmpeq_epi16(tx, consts[kZero]), apart16), 0xD8);
+            put(line, _mm256_castsi256_si128(two), _mm256_castsi256_si128(zeros), span_a, y);
+            if (line == last_b) break;
+            put(line + stride, _mm256_extracti128_si256(two, 1), _mm256_extracti128_si256(zeros, 1), span_b, y + 1);
+            if (line + stride == last_b) break;
         }
     } else {
         uint16_t* stop = turn_line;
