@@ -409,25 +409,24 @@ void gpu_write_gp0(uint32_t word) {
     write_gp0_word(word);
 }
 
-namespace {
-// The common run, one whole packet (a linked-list node), holds nothing
-// across its packet.
-__attribute__((always_inline)) inline void write_gp0_words(const uint32_t* words, uint32_t count, uint32_t source) {
+void gpu_write_gp0_words(const uint32_t* words, uint32_t count, uint32_t source) {
+    // The common run, one whole packet (a linked-list node), holds nothing
+    // across its packet.
     if (count > 1 && fifo.gp0_state == GP0_IDLE) {
         const uint32_t cmd = words[0] >> 24;
         if ((uint32_t)kLengths.n[cmd] == count) return s_whole_runs.of[cmd](words, source);
     }
     write_gp0_run(words, count, source);
 }
-}  // namespace
-
-void gpu_write_gp0_words(const uint32_t* words, uint32_t count, uint32_t source) {
-    write_gp0_words(words, count, source);
-}
 
 void gpu_write_gp0_list_node(uint32_t node_address, uint32_t, const uint32_t* words, uint32_t count) {
+    // gpu_write_gp0_words' own test first: the rank only counts empty nodes
+    if (count > 1 && fifo.gp0_state == GP0_IDLE) {
+        const uint32_t cmd = words[0] >> 24;
+        if ((uint32_t)kLengths.n[cmd] == count) return s_whole_runs.of[cmd](words, node_address + 4);
+    }
     if (count == 0) gpu_ll_rank++;
-    write_gp0_words(words, count, node_address + 4);
+    write_gp0_run(words, count, node_address + 4);
 }
 
 void gpu_set_gp0_source(uint32_t address) { fifo.gp0_next_source_addr = address; }
