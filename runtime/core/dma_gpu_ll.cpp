@@ -332,7 +332,7 @@ bool whole_nodes(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, const Window
     const uint32_t base = v.base;
     const uint64_t bytes = v.bytes;
     if (n == 0 || b < n || (uint64_t)(a - base) + 4 + 4ull * n > bytes) return false;
-    void (*const node)(void*, uint32_t, uint32_t, const uint32_t*, uint32_t) = ops->node;
+    void (*const node)(uint32_t, uint32_t, const uint32_t*, uint32_t, void*) = ops->node;
     uint32_t nodes = s->nodes_read, steps = s->steps;
     const uint32_t limit = s->node_limit;
     s->wait = 0;
@@ -341,7 +341,7 @@ bool whole_nodes(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, const Window
         steps += n + 1;
         b -= n;
         uint32_t next = header & LIST_END;
-        node(ctx, a, header, hv + 1, n);
+        node(a, header, hv + 1, n, ctx);
         if (next == LIST_END) {
             took_whole(s, a, header, nodes, steps);
             *budget = b;
@@ -409,7 +409,7 @@ bool node_runs(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, Window& w, uin
             // in the window, the words' addresses resolve to themselves
             const bool whole = *budget >= n && v.has(a + 4, n);
             if (whole && ops->node) {
-                ops->node(ctx, a, header, hv + 1, n);
+                ops->node(a, header, hv + 1, n, ctx);
                 s->accept = 1;
             } else {
                 if (ops->observe_header) ops->observe_header(ctx, a, header);
@@ -526,7 +526,7 @@ __attribute__((noinline)) void node_calls(uint32_t address, uint32_t header, con
 }
 }  // namespace
 
-void gpu_ll_node(void*, uint32_t address, uint32_t header, const uint32_t* words, uint32_t count) {
+void gpu_ll_node(uint32_t address, uint32_t header, const uint32_t* words, uint32_t count, void*) {
     if (g_psx_gpu->list_node_words)
         g_psx_gpu->list_node_words(address, header, words, count);
     else

@@ -47,8 +47,9 @@ typedef struct gpu_ll_ops {
     const uint32_t* (*window)(void* ctx, uint32_t* base, uint32_t* words);
     // optional, with window and emit_words, where begin_node accepts every
     // node: a node read whole in place, as observe_header, begin_node and
-    // emit_words of its words at address + 4 would take it
-    void (*node)(void* ctx, uint32_t address, uint32_t header, const uint32_t* words, uint32_t count);
+    // emit_words of its words at address + 4 would take it; ctx last, so
+    // that a device's node entry of the same first four takes them as they are
+    void (*node)(uint32_t address, uint32_t header, const uint32_t* words, uint32_t count, void* ctx);
 } gpu_ll_ops;
 
 void dma_gpu_ll_start(gpu_ll_state* s, uint32_t address, uint32_t node_limit);
@@ -77,7 +78,7 @@ void gpu_ll_emit_word(void* ctx, uint32_t address, uint32_t word);
 void gpu_ll_emit_words(void* ctx, uint32_t address, const uint32_t* words, uint32_t count);
 void gpu_ll_read_words(void* ctx, uint32_t address, uint32_t* out, uint32_t count);
 const uint32_t* gpu_ll_window(void* ctx, uint32_t* base, uint32_t* words);
-void gpu_ll_node(void* ctx, uint32_t address, uint32_t header, const uint32_t* words, uint32_t count);
+void gpu_ll_node(uint32_t address, uint32_t header, const uint32_t* words, uint32_t count, void* ctx);
 
 #ifdef __cplusplus
 }

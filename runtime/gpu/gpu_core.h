@@ -21,6 +21,10 @@ void gpu_write_gp0(uint32_t value);
    from guest address source + 4k (source all ones: none known); the next
    source is then the last word's. */
 void gpu_write_gp0_words(const uint32_t* words, uint32_t count, uint32_t source);
+/* A linked-list node the walk read whole, without a widescreen layer: an
+   empty one counts towards the rank, then its words as gpu_write_gp0_words
+   takes them from node_address + 4 (the form of the GPU row's node entry). */
+void gpu_write_gp0_list_node(uint32_t node_address, uint32_t header, const uint32_t* words, uint32_t count);
 void gpu_write_gp1(uint32_t value);
 /* Guest address the next GP0 word comes from; all ones = unknown. */
 void gpu_set_gp0_source(uint32_t address);

@@ -11,6 +11,7 @@
 #include "gpu/gpu_vram.h"
 #include "gpu/gpu_vram_dirty.h"
 #include "gpu/gpu_whole_run.h"
+#include "gpu/gpu_ws_ll_hooks.h"
 #include "core/dirty_ram.h"
 #include "core/exec_state.h"
 
@@ -416,6 +417,16 @@ void gpu_write_gp0_words(const uint32_t* words, uint32_t count, uint32_t source)
         if ((uint32_t)kLengths.n[cmd] == count) return s_whole_runs.of[cmd](words, source);
     }
     write_gp0_run(words, count, source);
+}
+
+void gpu_write_gp0_list_node(uint32_t node_address, uint32_t, const uint32_t* words, uint32_t count) {
+    // gpu_write_gp0_words' own test first: the rank only counts empty nodes
+    if (count > 1 && fifo.gp0_state == GP0_IDLE) {
+        const uint32_t cmd = words[0] >> 24;
+        if ((uint32_t)kLengths.n[cmd] == count) return s_whole_runs.of[cmd](words, node_address + 4);
+    }
+    if (count == 0) gpu_ll_rank++;
+    write_gp0_run(words, count, node_address + 4);
 }
 
 void gpu_set_gp0_source(uint32_t address) { fifo.gp0_next_source_addr = address; }

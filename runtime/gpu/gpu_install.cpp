@@ -48,11 +48,6 @@ void list_node_words(uint32_t node_address, uint32_t header, const uint32_t* wor
 void no_prepass(uint32_t) {}
 void no_header(uint32_t, uint32_t) {}
 void no_node(uint32_t, uint32_t) {}
-void plain_node_words(uint32_t node_address, uint32_t, const uint32_t* words, uint32_t count)
-{
-    if (count == 0) gpu_ll_rank++;
-    gpu_write_gp0_words(words, count, node_address + 4);
-}
 
 void no_start(uint32_t, int) {}
 void no_end(uint32_t, uint32_t, int) {}
@@ -69,7 +64,7 @@ const PsxGpuRow kRow = {gpu_vblank_tick,
                         no_node,
                         gpu_set_gp0_linked_list_node,
                         gpu_ws_restore_linked_list_rank,
-                        plain_node_words};
+                        gpu_write_gp0_list_node};
 // The same with the widescreen layer's prepass and node checks.
 const PsxGpuRow kWsRow = {gpu_vblank_tick,
                           gpu_vblank_clear_deferred_present,

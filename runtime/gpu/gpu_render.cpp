@@ -30,8 +30,21 @@ int g_hd_perspective;
 enum { kLivePrecise = 1, kLivePerspective = 2, kLiveBoth = 3 };
 uint8_t g_live_hints = kLiveBoth;
 
+// The software packet entries' one test (sw_packet_short): the software
+// back end, no texture pack and no live hint. Made anew wherever one of
+// the three changes.
+bool g_packet_short;
+void refresh_packet_short() {
+    g_packet_short = g_b == &SW_BACKEND && g_gr_textures == &gr_no_textures && !g_live_hints;
+}
+
 // Sets or clears one hint's bit.
-void note_live(uint8_t bit, bool live) { g_live_hints = (uint8_t)((g_live_hints & ~bit) | (live ? bit : 0)); }
+void note_live(uint8_t bit, bool live) {
+    const uint8_t hints = (uint8_t)((g_live_hints & ~bit) | (live ? bit : 0));
+    if (hints == g_live_hints) return;
+    g_live_hints = hints;
+    refresh_packet_short();
+}
 
 // Only the software back end's hints are followed here.
 bool hints_followed() { return g_effective == GR_BACKEND_SOFTWARE; }
@@ -39,7 +52,10 @@ bool hints_followed() { return g_effective == GR_BACKEND_SOFTWARE; }
 // A triangle was drawn.
 void hints_spent() {
     g_hd_perspective = 0;
-    if (hints_followed()) g_live_hints = 0;
+    if (hints_followed() && g_live_hints) {
+        g_live_hints = 0;
+        refresh_packet_short();
+    }
 }
 
 int min3(int a, int b, int c) { return a < b ? (a < c ? a : c) : (b < c ? b : c); }
@@ -263,7 +279,7 @@ __attribute__((noinline)) void packet_triangle_any(const GrTriangle* t, int semi
 // nothing to clear, observe or invalidate, and the draw reads none of this
 // file's state: the hints are spent before it, and the back end's packet
 // entry takes the blend with the draw, as the last call.
-inline bool sw_packet_short() { return g_b == &SW_BACKEND && g_gr_textures == &gr_no_textures && !g_live_hints; }
+inline bool sw_packet_short() { return g_packet_short; }
 
 // The flat-lit textured kind's factors, then the same. Out of line, so
 // that the software entry holds nothing across its call.
@@ -296,6 +312,7 @@ void gr_set_backend(int kind) {
             g_b = t;
             g_effective = kind;
             g_live_hints = kLiveBoth;
+            refresh_packet_short();
             printf("kelvanite: renderer = %s (%s)\n", what, t->name);
             return;
         }
@@ -304,13 +321,17 @@ void gr_set_backend(int kind) {
     }
     g_b = &SW_BACKEND;
     g_effective = GR_BACKEND_SOFTWARE;
+    refresh_packet_short();
 }
 
 int gr_backend(void) { return g_effective; }
 
+void gr_texture_hooks_changed(void) { refresh_packet_short(); }
+
 void gr_refresh_backend(void) {
     if (g_effective != GR_BACKEND_OPENGL) return;
     if (const RenderBackend* t = gl_backend_get()) g_b = t;
+    refresh_packet_short();
 }
 
 void gr_init(uint16_t* vram) {
@@ -320,6 +341,7 @@ void gr_init(uint16_t* vram) {
     g_hd_semi = 0;
     g_hd_perspective = 0;
     g_live_hints = kLiveBoth;
+    refresh_packet_short();
 }
 
 int gr_set_scale(int scale) { return g_b->set_scale(scale); }

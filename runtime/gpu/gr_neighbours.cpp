@@ -33,7 +33,10 @@ int32_t g_ws_bd_stretch_pct = 0;
 
 const GrTextureHooks* g_gr_textures = &gr_no_textures;
 
-void gr_set_texture_hooks(const GrTextureHooks* hooks) { g_gr_textures = hooks ? hooks : &gr_no_textures; }
+void gr_set_texture_hooks(const GrTextureHooks* hooks) {
+    g_gr_textures = hooks ? hooks : &gr_no_textures;
+    gr_texture_hooks_changed();
+}
 
 void gr_register_hardware_backend(int kind, const RenderBackend* table)
 {

@@ -64,6 +64,9 @@ extern const GrTextureHooks* g_gr_textures;
 extern const GrTextureHooks gr_no_textures;
 /* Installs a complete row; null puts the neutral row back. */
 void gr_set_texture_hooks(const GrTextureHooks* hooks);
+/* The render dispatch's note that the hooks changed (gr_set_texture_hooks
+   calls it). */
+void gr_texture_hooks_changed(void);
 
 /* Hardware back ends: each renderer registers its table (null withdraws it);
    the getters answer null for a renderer that is not in the build. */

@@ -191,7 +191,7 @@ struct Flat {
         return f.shadow.data();
     }
     // only where no node is refused
-    static void node(void* c, uint32_t a, uint32_t h, const uint32_t* w, uint32_t n) {
+    static void node(uint32_t a, uint32_t h, const uint32_t* w, uint32_t n, void* c) {
         header(c, a, h);
         begin(c, a, n);
         words(c, a + 4, w, n);

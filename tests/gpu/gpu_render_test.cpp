@@ -554,6 +554,47 @@ TEST_F(GrTest, SoftwarePacketsWithNoPackLeaveWhatTheirPartsLeave) {
     gr_set_texture_hooks(&kRecordingTextures);
 }
 
+// The software packets' short way is chosen again whenever the texture
+// layer's row changes: a pack installed after packets took the short way
+// (no pack, hints spent) is told of the next packet of each kind as of its
+// parts.
+TEST_F(GrTest, APackInstalledBetweenSoftwarePacketsIsToldOfTheNext) {
+    const GrTriangle t = gr_textured_record(10, 20, 3, 4, 0x102030, 40, 22, 60, 5, 0x405060, 12, 50, 7, 61,
+                                            0x708090, 704, 300, 10, 1);
+    const GrTriangle flat = gr_flat_record(10, 20, 40, 22, 12, 50, 0x1234);
+    auto packet = [&](int kind) {
+        if (kind == 0) gr_packet_flat_triangle(&flat, 1, 2);
+        if (kind == 1) gr_packet_gouraud_triangle(&t, 1, 2);
+        if (kind == 2) gr_packet_textured_triangle(&t, 0x336699, 1, 1, 2);
+        if (kind == 3) gr_packet_shaded_textured_triangle(&t, 1, 2);
+    };
+    auto parts = [&](int kind) {
+        if (kind == 2) gr_set_color_modulation(0x99, 0x66, 0x33, 1);
+        gr_set_semi_transparency(1, 2);
+        gr_clear_triangle_hints();
+        if (kind == 0) gr_flat_triangle(&flat);
+        if (kind == 1) gr_gouraud_triangle(&t);
+        if (kind == 2) gr_textured_triangle(&t);
+        if (kind == 3) gr_shaded_textured_triangle(&t);
+    };
+    for (int kind = 0; kind < 4; ++kind) {
+        gr_set_texture_hooks(nullptr);
+        gr_init(vram);
+        packet(kind);  // spends the hints set at init
+        packet(kind);
+        g_active = 1;
+        gr_set_texture_hooks(&kRecordingTextures);
+        g_log.clear();
+        packet(kind);
+        const Log told = g_log;
+        g_log.clear();
+        parts(kind);
+        EXPECT_EQ(told, g_log) << "kind " << kind;
+        EXPECT_FALSE(g_log.empty()) << "kind " << kind;
+    }
+    g_active = 0;
+}
+
 TEST_F(GrTest, SoftwareNeverDithers) {
     EXPECT_EQ(gr_set_dither(1), 0);
     gr_draw_gouraud_triangle(0, 0, 0x0C0C0C, 8, 0, 0x0C0C0C, 0, 8, 0x0C0C0C);  // 12 -> 1 per channel
