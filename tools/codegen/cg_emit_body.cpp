@@ -31,10 +31,11 @@ struct Body : CgRegion {
     std::string run_pc, run_info;
     unsigned runs = 0;     // numbers the runs' labels
     bool direct = false;   // guest calls leave through call_x
-    // Inside a run the guest registers live in locals (grN): loaded before
-    // the instruction that first reads them, back in ctx at the run's end
-    // and before every path that reads ctx or leaves (the slow paths, the
-    // traps); the plain paths and the cache miss calls read none of them.
+    // Inside a run the registers it reads after writing them live in
+    // locals (grN): loaded before the instruction that first reads them,
+    // back in ctx at the run's end and before every path that reads ctx or
+    // leaves (the slow paths, the traps); the plain paths, the cache miss
+    // calls and the unit timing read none of them and change none.
     bool holding = false;
     uint32_t keep = 0;     // the registers the run holds in locals
     uint32_t held = 0;     // locals that hold their register's value
@@ -263,14 +264,14 @@ bool plan_run(Body& r, uint32_t a, bool block_start, uint32_t cls, unsigned most
         r.line("if (__builtin_expect(pf != " + cg_k(PSX_BODY_EXPECT(cls)) + ", 0))");
         r.line("    pf = psx_body_walk(&b, pf);");
     }
-    // a register one instruction alone touches gains nothing from a local
-    uint32_t once = 0, more = 0;
+    // a register the run reads after writing it: elsewhere a memory
+    // operand costs no more than a local, which a call out would spill
+    uint32_t wr = 0, more = 0;
     for (const CgInsn& in : v) {
-        const uint32_t t = (reads_of(in) | 1u << write_of(in)) & ~1u;
-        more |= once & t;
-        once |= t;
+        more |= wr & reads_of(in);
+        wr |= 1u << write_of(in);
     }
-    r.hold_start(more);
+    r.hold_start(more & ~1u);
     return true;
 }
 
