@@ -31,13 +31,111 @@ struct Body : CgRegion {
     std::string run_pc, run_info;
     unsigned runs = 0;     // numbers the runs' labels
     bool direct = false;   // guest calls leave through call_x
+    // Inside a run the registers it reads after writing them live in
+    // locals (grN): loaded before the instruction that first reads them,
+    // back in ctx at the run's end and before every path that reads ctx or
+    // leaves (the slow paths, the traps); the plain paths, the cache miss
+    // calls and the unit timing read none of them and change none.
+    bool holding = false;
+    uint32_t keep = 0;     // the registers the run holds in locals
+    uint32_t held = 0;     // locals that hold their register's value
+    uint32_t dirty = 0;    // locals written by the run's earlier instructions
+    uint32_t written = 0;  // written by the instruction being emitted
+    uint32_t declared = 0; // every local the function uses
     Body(const CgProgram& p, const CgFunction& f, bool alias) : CgRegion(p, f, alias) {}
+    void line(const std::string& s);
+    void hold_start(uint32_t regs) { holding = true, keep = regs, held = dirty = written = 0; }
+    // the locals of the registers in mask loaded where not held yet
+    void preload(uint32_t mask)
+    {
+        for (mask &= keep & ~held & ~1u; mask; mask &= mask - 1) {
+            const unsigned n = unsigned(__builtin_ctz(mask));
+            CgRegion::line("gr" + std::to_string(n) + " = ctx->gpr[" + std::to_string(n) + "];");
+            held |= 1u << n, declared |= 1u << n;
+        }
+    }
+    void commit() { dirty |= written, written = 0; }
+    // the run's writes so far back in ctx, at the indent ind
+    void flush(const std::string& ind = "")
+    {
+        for (uint32_t m = dirty; m; m &= m - 1) {
+            const std::string n = std::to_string(__builtin_ctz(m));
+            CgRegion::line(ind + "ctx->gpr[" + n + "] = gr" + n + ";");
+        }
+    }
     std::string at_k(unsigned i, uint32_t k, unsigned kind = 0) const
     {
         return cg_k(PSX_RUN_AT(i, k, kind));
     }
     std::string run_args() const { return run_pc + ", " + run_info; }
 };
+
+// While a run holds the registers: every ctx->gpr[n] of the line names
+// its local. A write (the statement's target) makes the local hold the
+// value; a read of a register not loaded before the instruction would read
+// an unset local, which the generator refuses.
+void Body::line(const std::string& s)
+{
+    if (!holding)
+        return CgRegion::line(s);
+    static const std::string key = "ctx->gpr[";
+    std::string o;
+    size_t at = 0;
+    unsigned target = 0;
+    const size_t lead = s.find_first_not_of(' ');
+    for (size_t k; (k = s.find(key, at)) != std::string::npos;) {
+        const size_t e = s.find(']', k);
+        const std::string n = s.substr(k + key.size(), e - k - key.size());
+        const unsigned r = unsigned(std::stoul(n));
+        if (!(keep >> r & 1u)) {
+            o += s.substr(at, e + 1 - at);
+            at = e + 1;
+            continue;
+        }
+        const bool write = k == lead && s.compare(e + 1, 3, " = ") == 0;
+        if (write)
+            target = r;
+        else if (!(held >> r & 1u))
+            throw std::logic_error("register " + n + " read in a run before it was loaded: " + s);
+        declared |= 1u << r;
+        o += s.substr(at, k - at) + "gr" + n;
+        at = e + 1;
+    }
+    if (target)
+        written |= 1u << target, held |= 1u << target;
+    CgRegion::line(o + s.substr(at));
+}
+
+// The register an instruction of a run writes (0: none).
+unsigned write_of(const CgInsn& in)
+{
+    std::string v;
+    unsigned d = 0;
+    if (cg_alu_value(in, false, &v, &d))
+        return d;
+    switch (in.op) {
+    case CgOp::Mfhi: case CgOp::Mflo: case CgOp::Jalr: return in.rd;
+    case CgOp::Lb: case CgOp::Lbu: case CgOp::Lh: case CgOp::Lhu: case CgOp::Lw: return in.rt;
+    case CgOp::Jal: case CgOp::Bltzal: case CgOp::Bgezal: return 31;
+    default: return 0;
+    }
+}
+
+// The registers an instruction of a run reads.
+uint32_t reads_of(const CgInsn& in)
+{
+    const uint32_t s = 1u << in.rs, t = 1u << in.rt;
+    switch (in.op) {
+    case CgOp::Sll: case CgOp::Srl: case CgOp::Sra: return t;
+    case CgOp::Lui: case CgOp::Mfhi: case CgOp::Mflo: case CgOp::J: case CgOp::Jal: return 0;
+    case CgOp::Addi: case CgOp::Addiu: case CgOp::Slti: case CgOp::Sltiu: case CgOp::Andi: case CgOp::Ori:
+    case CgOp::Xori: case CgOp::Mthi: case CgOp::Mtlo: case CgOp::Jr: case CgOp::Jalr:
+    case CgOp::Bltz: case CgOp::Bgez: case CgOp::Bltzal: case CgOp::Bgezal: case CgOp::Blez: case CgOp::Bgtz:
+    case CgOp::Lb: case CgOp::Lbu: case CgOp::Lh: case CgOp::Lhu: case CgOp::Lw:
+        return s;
+    default: return s | t;
+    }
+}
 
 std::string addr_expr(const CgInsn& in) { return cg_gpr(in.rs) + " + " + cg_k(uint32_t(in.simm)); }
 
@@ -166,6 +264,14 @@ bool plan_run(Body& r, uint32_t a, bool block_start, uint32_t cls, unsigned most
         r.line("if (__builtin_expect(pf != " + cg_k(PSX_BODY_EXPECT(cls)) + ", 0))");
         r.line("    pf = psx_body_walk(&b, pf);");
     }
+    // a register the run reads after writing it: elsewhere a memory
+    // operand costs no more than a local, which a call out would spill
+    uint32_t wr = 0, more = 0;
+    for (const CgInsn& in : v) {
+        more |= wr & reads_of(in);
+        wr |= 1u << write_of(in);
+    }
+    r.hold_start(more & ~1u);
     return true;
 }
 
@@ -174,6 +280,9 @@ void end_run(Body& r)
 {
     const CgRun& run = r.cur;
     const std::string n = std::to_string(r.runs);
+    r.commit();
+    r.flush();
+    r.holding = false;
     r.line("if (__builtin_expect(pf != " + cg_k(PSX_BODY_EXPECT(run.cls)) + ", 0)) {");
     r.line("    pf = psx_body_end(ctx, &b, pf, " + r.run_args() + ");");
     r.line("    if (pf & PSX_BODY_COMMIT) {");
@@ -273,6 +382,7 @@ void effect_in_run(Body& r, const CgInsn& in)
     auto alu = [&](const std::string& e) { set_reg(r, in.rd, e); };
     auto alui = [&](const std::string& e) { set_reg(r, in.rt, e); };
     auto trap = [&](const std::string& call, bool through) {
+        r.flush("    ");
         r.line("    " + sync(r, through));
         r.line("    " + std::string(k_tick_out));
         r.line("    " + call);
@@ -321,6 +431,7 @@ void effect_in_run(Body& r, const CgInsn& in)
         if (in.rt != 0)
             r.line("        " + rt + " = " + cast + fast + "(a);");
         r.line("    } else {");
+        r.flush("        ");
         r.line("        " + sync(r, false));
         if (al)
             address_error("a & " + std::to_string(al) + "u", false);
@@ -361,6 +472,7 @@ void effect_in_run(Body& r, const CgInsn& in)
         } else {
             r.line("    {");
         }
+        r.flush("        ");
         r.line("        " + sync(r, true));
         if (!r.bios() && align)
             address_error("a & " + std::to_string(align) + "u", true);
@@ -682,7 +794,10 @@ void emit_instruction(Body& r, uint32_t a, bool start)
     // a transfer in a delay slot (only seen in data decoded as code) is its step alone
     const bool transfer = cg_is_transfer(in) && !r.in_slot;
     if (r.in_run) {
+        r.commit();
         fetch_in_run(r, a);
+        if (!cg_is_transfer(in) || transfer)
+            r.preload(reads_of(in));
         if (!cg_is_transfer(in))
             effect_in_run(r, in);
         r.ri++;
@@ -1164,6 +1279,15 @@ std::string body_exit(const std::string& fn, bool direct = false)
     return s;
 }
 
+// the declarations of the register locals the runs use
+std::string locals(const Body& r)
+{
+    std::string s;
+    for (uint32_t m = r.declared; m; m &= m - 1)
+        s += (s.empty() ? "    uint32_t gr" : ", gr") + std::to_string(__builtin_ctz(m));
+    return s.empty() ? s : s + ";\n";
+}
+
 } // namespace
 
 std::string cg_emit_main_body(const CgProgram& p, const CgFunction& f)
@@ -1173,7 +1297,7 @@ std::string cg_emit_main_body(const CgProgram& p, const CgFunction& f)
     r.direct = !p.form.bios && !p.form.overlay && !f.resumes.empty();
     emit_blocks(r);
     const std::string fn = cg_function_name(p, f.entry);
-    std::string s = "extern \"C\" void " + fn + "(CPUState* ctx)\n{\n";
+    std::string s = "extern \"C\" void " + fn + "(CPUState* ctx)\n{\n" + locals(r);
     // the chain call it runs under, handed over by its starter alone
     if (r.direct)
         s += "call_top:\n    const uint32_t cg = g_psx_call_gen;\n    g_psx_call_gen = 0;\n";
@@ -1211,7 +1335,8 @@ std::string cg_emit_alias_body(const CgProgram& p, const CgFunction& f)
     for (uint32_t a : f.resumes)
         if (a >= r.lo)
             points.push_back(a);
-    std::string s = "extern \"C\" void " + cg_alias_body_name(p, f.entry) + "(CPUState* ctx, uint32_t entry)\n{\n";
+    std::string s = "extern \"C\" void " + cg_alias_body_name(p, f.entry) + "(CPUState* ctx, uint32_t entry)\n{\n" +
+                    locals(r);
     s += "    PsxBody b;\n    uint32_t ml = 0;\n    (void)ml;\n";
     s += "    uint32_t pf = psx_body_enter(ctx, &b, 0, " + force(p) + ");\n    uint32_t tk = b.tk;\n";
     if (!points.empty())
