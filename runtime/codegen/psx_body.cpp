@@ -470,7 +470,10 @@ uint32_t psx_body_enter(CPUState* ctx, PsxBody* b, int carried, uint32_t force)
 {
     b->force = force;
     b->ctx = ctx;
-    uint32_t pf = (carried ? PSX_BODY_FAST : psx_body_flags(ctx) | force) | (irq_state_quiet(ctx) ? PSX_BODY_IRQ : 0u) |
+    const uintptr_t quiet = g_psx_body_entry_quiet;
+    g_psx_body_entry_quiet = 0;
+    uint32_t pf = (carried ? PSX_BODY_FAST : psx_body_flags(ctx) | force) |
+                  ((carried && quiet == g_psx_body_entry) || irq_state_quiet(ctx) ? PSX_BODY_IRQ : 0u) |
                   psx_body_ld_class(ctx) << PSX_BODY_LD_SHIFT;
     tick_load(b);
     b->dl = deadline(pf);

@@ -23,6 +23,13 @@ extern uintptr_t g_psx_body_carry;
    body finding its own address starts from PSX_BODY_FAST. */
 extern uintptr_t g_psx_body_entry;
 
+/* Set with g_psx_body_entry by a direct call that found the interrupt
+   state quiet right before it starts that body (nothing between can
+   change it): the same address, else 0. Read and cleared by every body as
+   it starts; a carried body finding it equal to g_psx_body_entry takes the
+   state as quiet without reading it again. */
+extern uintptr_t g_psx_body_entry_quiet;
+
 /* Set by the chain (and by a translated body's direct call) right before
    it calls a body: the number of the chain's call that body runs under
    (interp/interp_direct.h), 0 for none. Read and cleared by a body as it

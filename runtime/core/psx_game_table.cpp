@@ -82,6 +82,7 @@ uint32_t* g_psx_game_native_kept;
 uint32_t* g_psx_game_route_kept;
 uintptr_t g_psx_body_carry;
 uintptr_t g_psx_body_entry;
+uintptr_t g_psx_body_entry_quiet;
 uint32_t g_psx_call_gen;
 
 void psx_game_table_register(const psx_game_table* table)

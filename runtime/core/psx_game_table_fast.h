@@ -116,8 +116,10 @@ __attribute__((always_inline)) static inline void psx_dispatch_game_row_chained(
         }
     }
     const uintptr_t fn = (uintptr_t)row->fn;
-    if (((g_psx_body_carry ^ c->fn) | (uintptr_t)(g_psx_service_epoch ^ c->epoch) | (uintptr_t)checked) == 0)
+    if (((g_psx_body_carry ^ c->fn) | (uintptr_t)(g_psx_service_epoch ^ c->epoch) | (uintptr_t)checked) == 0) {
         g_psx_body_entry = fn;
+        g_psx_body_entry_quiet = 0;
+    }
     g_psx_call_gen = gen;
     row->fn(ctx);
     g_psx_call_gen = 0;

@@ -87,8 +87,11 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
     if (check == 2) // the entry check's quiet end, as psx_irq_quiet counts it
         g_psx_irq_hot.fast_maintenance += 1;
     ctx->pc = row->resume;
-    if (g_psx_body_carry == prev && g_psx_service_epoch == epoch_in)
+    if (g_psx_body_carry == prev && g_psx_service_epoch == epoch_in) {
         g_psx_body_entry = (uintptr_t)row->fn;
+        // the quiet end read the whole interrupt state: the body need not
+        g_psx_body_entry_quiet = check == 2 ? (uintptr_t)row->fn : 0u;
+    }
     return row;
 }
 

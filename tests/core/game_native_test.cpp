@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "cg_harness.h"
+#include "core/body_carry.h"
 #include "core/boot_phase.h"
 #include "config/psx_switches.h"
+#include "psx_body.h"
 #include "psx_translated.h"
 #include "core/dirty_ram.h"
 #include "core/interrupts.h"
@@ -618,6 +620,45 @@ TEST_F(GameNative, TheBodysWordInOneTestIsTheWordBitByBit)
         g_psx_cyc_bb_defer = bb_defer;
         TearDown();
     }
+}
+
+// A direct call that found the interrupt state quiet hands that over with
+// the body's address; the body takes it only when it is carried in and the
+// address is the one handed over, and clears it either way, so a stale one
+// is never taken. The state here is not quiet (a line pending), so a body
+// that read it would start without the quiet bit.
+TEST_F(GameNative, ABodyTakesAHandedOverQuietStateOnceAndOnlyForItself)
+{
+    const uintptr_t self = 0x1000u, other = 0x2000u;
+    struct Case {
+        const char* what;
+        int carried;
+        uintptr_t quiet;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"carried, handed over for it", 1, self, true},
+        {"carried, nothing handed over", 1, 0, false},
+        {"carried, handed over for another", 1, other, false},
+        {"not carried", 0, self, false},
+    };
+    const uint32_t stat = i_stat, mask = i_mask;
+    i_stat = 1u;
+    i_mask = 1u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PsxBody b;
+        g_psx_body_entry = c.carried ? self : 0u;
+        g_psx_body_entry_quiet = c.quiet;
+        const uint32_t pf = psx_body_enter(&ctx, &b, c.carried, 0u);
+        EXPECT_EQ((pf & PSX_BODY_IRQ) != 0, c.taken);
+        EXPECT_EQ(g_psx_body_entry_quiet, 0u) << "cleared as the body starts";
+        // the same entry again reads the state itself
+        EXPECT_EQ(psx_body_enter(&ctx, &b, c.carried, 0u) & PSX_BODY_IRQ, 0u);
+    }
+    g_psx_body_entry = 0;
+    i_stat = stat;
+    i_mask = mask;
 }
 
 } // namespace

@@ -331,11 +331,12 @@ TEST_F(InterpChain, KeptTranslatedFunctionsPumpAtTheExit) {
 // second function sees the hand-over exactly in the quiet case. The stand-in
 // bodies keep the translated bodies' protocol (take the entry word at the
 // start, leave their address as the carry when whole).
-bool s_first_whole = true, s_second_carried = false;
+bool s_first_whole = true, s_second_carried = false, s_second_quiet = false;
 uint32_t s_second_runs = 0;
 constexpr uint32_t kSecond = kTail + 0x40u;
 void body_second(CPUState* ctx) {
     s_second_carried = g_psx_body_entry == (uintptr_t)&body_second;
+    s_second_quiet = g_psx_body_entry_quiet != 0;
     g_psx_body_entry = 0;
     s_second_runs++;
     ctx->pc = ctx->gpr[31];
@@ -395,7 +396,12 @@ TEST_F(InterpChain, ChainedBodyStartsFromTheCarriedWordOnlyWhenNothingRanBetween
             if (last && c.pump_due) interp_set_last_pump_insns(g_interp_insns_run - 100000u);
             s_second_runs = 0;
             s_second_carried = false;
+            // left by a direct call whose body never started: the chain's
+            // hand-over must not pass it on
+            g_psx_body_entry_quiet = (uintptr_t)&body_second;
             psx_dispatch_run(&kTable, &cpu, kTail, kReturnPc);
+            if (s_second_carried) EXPECT_FALSE(s_second_quiet) << "a stale quiet state handed on";
+            g_psx_body_entry_quiet = 0;
             ASSERT_EQ(s_second_runs, 1u);
         }
         EXPECT_EQ(s_second_carried, c.carried);
