@@ -62,6 +62,9 @@ struct SwState {
     uint8_t mod_r = 0, mod_g = 0, mod_b = 0;
     int raw_texture = 0;
     int texture_filter_req = 0, texture_filter = 0;
+    // texture_filter, hr or a wide target: a packet draws more than the
+    // native target's plain form. Kept by others_changed().
+    int packet_others = 0;
     // A host setting the reset keeps, as the scale.
     int faithful_authority = 0;
     // The one-shot sub-pixel and perspective hints of the next triangle.
@@ -133,6 +136,11 @@ extern int g_wide_cur_base;
 extern int view_shift, view_pad_left, view_pad_right;
 
 void wide_free_all();
+
+// Every writer of texture_filter, hr or g_wide_cur calls this after.
+inline void others_changed() {
+    g_sw.packet_others = g_sw.texture_filter || g_sw.hr || g_wide_cur;
+}
 
 // ---- targets ----
 // The draw area's setter keeps it within VRAM, and the high-resolution

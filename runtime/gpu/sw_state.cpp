@@ -45,6 +45,7 @@ void sw_state_reset(uint16_t* vram) {
     g_sw = fresh;
     tex_state_changed();
     native_changed();
+    others_changed();
 }
 
 void palette_load(uint64_t key, int depth) {
@@ -88,7 +89,8 @@ void sw_renderer_rebind_vram(uint16_t* vram) {
     native_changed();
 }
 
-int sw_renderer_set_scale(int scale) {
+namespace {
+int set_scale(int scale) {
     free(g_sw.hr);
     g_sw.hr = nullptr;
     wide_free_all();
@@ -108,6 +110,13 @@ int sw_renderer_set_scale(int scale) {
     g_sw.hr_h = 512;
     return 1;
 }
+}  // namespace
+
+int sw_renderer_set_scale(int scale) {
+    const int ok = set_scale(scale);
+    others_changed();
+    return ok;
+}
 
 int sw_renderer_scale(void) { return g_sw.scale; }
 
@@ -115,6 +124,7 @@ int sw_set_texture_filter(int mode, int option) {
     (void)option;
     g_sw.texture_filter_req = mode != 0;
     g_sw.texture_filter = g_sw.texture_filter_req && !g_sw.faithful_authority;
+    others_changed();
     return g_sw.texture_filter;
 }
 
@@ -130,6 +140,7 @@ int sw_set_faithful_authority(int on) {
         g_sw.faithful_authority = 0;
         g_sw.texture_filter = g_sw.texture_filter_req;
     }
+    others_changed();
     return g_sw.texture_filter;
 }
 

@@ -393,6 +393,13 @@ struct TexSetup {
     // no row tests it). Its 32-bit gathers of 4-bit words then never read
     // past the buffer either: the texel word is the low half.
     bool narrow_ok;
+    // The AVX2 block's entries for this page (by dirty tracking), by the
+    // record's colouring: flat-lit raw, flat-lit with the kept factors,
+    // shaded raw, shaded. Null where the block may not take the page.
+    const void* narrow_flat_raw;
+    const void* narrow_flat;
+    const void* narrow_shaded_raw;
+    const void* narrow_shaded;
 
     // src.disjoint_box() for a wrap-free source.
     bool apart(const RasterTarget& t, int y0, int y1, int x0, int x1) const {
@@ -407,7 +414,10 @@ struct TexSetup {
     }
 };
 
-TexSetup g_tex_setup{~0ull, ~0ull, -1, {}, false, false, false, {}, 0, 0, 0, 0, false};
+TexSetup g_tex_setup{~0ull, ~0ull, -1, {}, false, false, false, {}, 0, 0, 0, 0, false, nullptr, nullptr, nullptr, nullptr};
+
+// Sets the set-up's narrow entries from its depth, factors and narrow_ok.
+void narrow_entries_of(TexSetup& s);
 
 // The set-up's key: tex_clut_key (the record holds CLUT x and y side by
 // side) with the page bits used.
@@ -446,6 +456,7 @@ __attribute__((noinline)) const TexSetup& tex_setup_fill(int texpage, int clut_x
     // Sixteen bytes from any byte of a row's last word: up to word col_mask + 8.
     const bool row_load_ok = (size_t)(page_row0 - s.src.vram) + 255 * 1024 + col_mask + 9 <= (size_t)1024 * 512;
     s.narrow_ok = s.packed_ok && (depth == 1 || row_load_ok);
+    narrow_entries_of(s);
     return s;
 }
 
@@ -1372,34 +1383,49 @@ void narrow_textured_4bit(const RasterTarget& t, const int* xs, const int* ys, c
 
 using NarrowRecord = void (*)(const RasterTarget&, const int*, const int*, const GrTriangle*, int, int);
 
-// By the record's kind and colouring (flat-lit texels as they are, shaded
-// texels raw, shaded, flat-lit modulated), dirty tracking and depth.
+// By depth, the record's kind and colouring (flat-lit texels as they are,
+// shaded texels raw, shaded, flat-lit modulated) and dirty tracking. The
+// texel set-up keeps the row of its depth and colourings.
 struct NarrowTable {
-    NarrowRecord v[4][2][3];
+    NarrowRecord v[3][4][2];
 };
 
 template <int kKind, bool kShaded>
-constexpr void narrow_kind(NarrowRecord (&r)[2][3]) {
-    r[0][0] = narrow_textured_4bit<false, kKind, kShaded>;
-    r[1][0] = narrow_textured_4bit<true, kKind, kShaded>;
-    r[0][1] = narrow_textured_avx2<1, false, kKind, kShaded>;
-    r[0][2] = narrow_textured_avx2<2, false, kKind, kShaded>;
-    r[1][1] = narrow_textured_avx2<1, true, kKind, kShaded>;
-    r[1][2] = narrow_textured_avx2<2, true, kKind, kShaded>;
+constexpr void narrow_kind(NarrowTable& t, int k) {
+    t.v[0][k][0] = narrow_textured_4bit<false, kKind, kShaded>;
+    t.v[0][k][1] = narrow_textured_4bit<true, kKind, kShaded>;
+    t.v[1][k][0] = narrow_textured_avx2<1, false, kKind, kShaded>;
+    t.v[1][k][1] = narrow_textured_avx2<1, true, kKind, kShaded>;
+    t.v[2][k][0] = narrow_textured_avx2<2, false, kKind, kShaded>;
+    t.v[2][k][1] = narrow_textured_avx2<2, true, kKind, kShaded>;
 }
 
 constexpr NarrowTable narrow_table() {
     NarrowTable t{};
-    narrow_kind<0, false>(t.v[0]);
-    narrow_kind<0, true>(t.v[1]);
-    narrow_kind<1, true>(t.v[2]);
-    narrow_kind<2, false>(t.v[3]);
+    narrow_kind<0, false>(t, 0);
+    narrow_kind<0, true>(t, 1);
+    narrow_kind<1, true>(t, 2);
+    narrow_kind<2, false>(t, 3);
     return t;
 }
 
 constexpr NarrowTable kNarrowRecord = narrow_table();
 #endif
 #endif
+
+void narrow_entries_of(TexSetup& s) {
+#if defined(SW_TRI_AVX2)
+    if (s.narrow_ok) {
+        const auto& row = kNarrowRecord.v[s.src.depth];
+        s.narrow_flat_raw = row[0];
+        s.narrow_flat = row[s.flat_as_is ? 0 : 3];
+        s.narrow_shaded_raw = row[1];
+        s.narrow_shaded = row[2];
+        return;
+    }
+#endif
+    s.narrow_flat_raw = s.narrow_flat = s.narrow_shaded_raw = s.narrow_shaded = nullptr;
+}
 
 // Small triangles on the plain pipeline without a texture window, whose
 // attributes all stay packed: the set-up in one pass (SmallTri) and the
@@ -1682,15 +1708,15 @@ __attribute__((always_inline)) inline void textured_record(const RasterTarget& t
     if ((g_sw.perspective_valid | g_sw.texture_filter | g_sw.mask_check_bit | g_sw.semi_trans_enabled) == 0 && g_tri_avx2) {
         const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
         const TexSetup& setup = g_tex_setup;
+        const void* entries;
+        if constexpr (kShaded)
+            entries = g->raw ? setup.narrow_shaded_raw : setup.narrow_shaded;
+        else
+            entries = g_sw.raw_texture ? setup.narrow_flat_raw : setup.narrow_flat;
         if (bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride &&
             (kBytes || (in_0_255(g->u[0], g->u[1], g->u[2]) && in_0_255(g->v[0], g->v[1], g->v[2]))) &&
-            setup.narrow_ok) {
-            int kind;
-            if constexpr (kShaded)
-                kind = g->raw ? 1 : 2;
-            else
-                kind = g_sw.raw_texture || setup.flat_as_is ? 0 : 3;
-            kNarrowRecord.v[kind][PixelState::marks(t)][setup.src.depth](t, xs, ys, g, bx0, bx1);
+            entries) {
+            static_cast<const NarrowRecord*>(entries)[PixelState::marks(t)](t, xs, ys, g, bx0, bx1);
             return;
         }
     }

@@ -145,7 +145,7 @@ __attribute__((always_inline)) inline void draw_textured_targets(const GrTriangl
 // finds one without a test of its own.
 template <TriangleDraw kDraw, TriangleDraw kNative>
 __attribute__((always_inline)) inline void draw_packet_textured_targets(const GrTriangle* g) {
-    if (g_sw.texture_filter || g_sw.hr || g_wide_cur) return draw_textured_targets<kDraw>(g);
+    if (g_sw.packet_others) return draw_textured_targets<kDraw>(g);
     kNative(native_target(), g->x, g->y, g);
     consume_hints();
 }

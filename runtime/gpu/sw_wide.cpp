@@ -26,6 +26,7 @@ void wide_free_all() {
         g_wide_base[i] = -1;
     }
     g_wide_cur = nullptr;
+    others_changed();
 }
 
 }  // namespace sw
@@ -96,10 +97,14 @@ void sw_wide_set_view(int enabled, int shift, int pad_left, int pad_right) {
 uint16_t* sw_wide_set_target(int key) {
     g_wide_cur = wide_surf_for(key);
     g_wide_cur_base = key;
+    others_changed();
     return g_wide_cur;
 }
 
-void sw_wide_disable_target(void) { g_wide_cur = nullptr; }
+void sw_wide_disable_target(void) {
+    g_wide_cur = nullptr;
+    others_changed();
+}
 
 void sw_wide_clear(int key, int y, int h, uint16_t value) {
     uint16_t* surf = wide_surf_for(key);

@@ -602,4 +602,78 @@ TEST_F(GrTest, SoftwareNeverDithers) {
         for (int x = 0; x < 8 - y; ++x) EXPECT_EQ(vram[y * 1024 + x], 0x0421) << x << "," << y;
 }
 
+// A textured packet on the native target alone takes a short way; each
+// change that adds a target or the filter must end it for the next packet,
+// so that packets leave what their parts leave on every target.
+TEST_F(GrTest, TexturedPacketsFollowEachChangeOfTheirTargets) {
+    gr_set_texture_hooks(nullptr);
+    struct Case {
+        const char* name;
+        void (*change)();
+    };
+    const Case cases[] = {
+        {"filter", [] { sw_set_texture_filter(1, 0); }},
+        {"filter asked under authority", [] {
+             sw_set_faithful_authority(1);
+             sw_set_texture_filter(1, 0);
+             sw_set_faithful_authority(0);
+         }},
+        {"scale", [] { sw_renderer_set_scale(2); }},
+        {"scale kept by init", [] {
+             sw_renderer_set_scale(2);
+             gr_init(vram);
+         }},
+        {"wide target", [] {
+             sw_wide_configure(1100, 38);
+             sw_wide_set_target(0);
+         }},
+    };
+    const GrTriangle t = gr_textured_record(10, 20, 3, 4, 0x102030, 40, 22, 60, 5, 0x405060, 12, 50, 7, 61,
+                                            0x708090, 704, 300, 10, 0);
+    const GrTriangle away = gr_textured_record(300, 300, 100, 90, 0, 320, 300, 130, 90, 0, 300, 330, 100, 120, 0,
+                                               704, 300, 10, 0);
+    using Picture = std::vector<uint16_t>;
+    auto run = [&](const Case& c, bool packet) {
+        gr_init(vram);
+        for (int y = 0; y < 512; ++y)
+            for (int x = 0; x < 1024; ++x) vram[y * 1024 + x] = (uint16_t)(x * 5 + y * 11);
+        // the filter's texel limits left at another triangle's
+        sw_set_texture_filter(1, 0);
+        gr_textured_triangle(&away);
+        sw_set_texture_filter(0, 0);
+        // the short way taken first
+        gr_packet_textured_triangle(&t, 0x808080, 0, 0, 0);
+        gr_packet_shaded_textured_triangle(&t, 0, 0);
+        c.change();
+        if (packet) {
+            gr_packet_textured_triangle(&t, 0x336699, 0, 0, 0);
+            gr_packet_shaded_textured_triangle(&t, 0, 0);
+        } else {
+            gr_set_color_modulation(0x99, 0x66, 0x33, 0);
+            gr_set_semi_transparency(0, 0);
+            gr_clear_triangle_hints();
+            gr_textured_triangle(&t);
+            gr_clear_triangle_hints();
+            gr_shaded_textured_triangle(&t);
+        }
+        Picture native(vram, vram + 1024 * 512), hr, wide;
+        if (sw::g_sw.hr) hr.assign(sw::g_sw.hr, sw::g_sw.hr + (size_t)sw::g_sw.hr_w * sw::g_sw.hr_h);
+        if (sw::g_wide_cur) wide.assign(sw::g_wide_cur, sw::g_wide_cur + (size_t)sw::g_wide_w * 512);
+        sw_wide_disable_target();
+        sw_wide_configure(0, 0);
+        sw_set_texture_filter(0, 0);
+        sw_renderer_set_scale(1);
+        return std::make_tuple(native, hr, wide);
+    };
+    const auto unchanged = run(Case{"none", [] {}}, false);
+    for (const Case& c : cases) {
+        const auto parts = run(c, false), packets = run(c, true);
+        EXPECT_NE(parts, unchanged) << c.name << ": the change shows in the picture";
+        EXPECT_TRUE(std::get<0>(packets) == std::get<0>(parts)) << c.name << ": native";
+        EXPECT_TRUE(std::get<1>(packets) == std::get<1>(parts)) << c.name << ": high resolution";
+        EXPECT_TRUE(std::get<2>(packets) == std::get<2>(parts)) << c.name << ": wide";
+    }
+    gr_set_texture_hooks(&kRecordingTextures);
+}
+
 }  // namespace
