@@ -619,6 +619,25 @@ struct BlockConstTable {
 };
 static constexpr BlockConstTable kBlockConstTable;
 
+// A row's 4-bit palette indices from their byte offsets o in the page, each
+// shifted down to its lane's low bits (the bits above are left as they
+// are): one load of the sixteen bytes from lane 0's word when every lane's
+// byte lies in them, else a gather of words. u10 holds each index's nibble
+// bit.
+__attribute__((target("avx2"), always_inline)) inline __m256i nibbles_down(const uint16_t* page,
+                                                                                      __m256i o, __m256i u10,
+                                                                                      const __m256i* consts) {
+    const __m256i start = _mm256_and_si256(_mm256_broadcastd_epi32(_mm256_castsi256_si128(o)), consts[kWordStart]);
+    const __m256i bytes = _mm256_sub_epi32(o, start);
+    if (__builtin_expect(_mm256_testz_si256(bytes, consts[kPastFifteen]), 1)) {
+        const char* first = (const char*)page + ((uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o)) & ~1u);
+        const __m256i tx = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first)), bytes);
+        return _mm256_srlv_epi32(tx, _mm256_and_si256(u10, consts[kNibbleInByte]));
+    }
+    const __m256i tx = _mm256_i32gather_epi32((const int*)page, _mm256_srli_epi32(o, 1), 2);
+    return _mm256_srlv_epi32(tx, _mm256_and_si256(u10, consts[kNibbleBit]));
+}
+
 // The narrow block's state at its first row: each plane's eight lanes
 // and their step to the next row, the edges, and the rows counted by
 // their line (y only where dirty rows are marked).
@@ -971,23 +990,10 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
             const __m256i u = at[0];
             const __m256i o = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 1), consts[kRowMaskBytes]),
                                               _mm256_and_si256(_mm256_srli_epi32(u, 13), consts[kColMaskBytes]));
-            const __m256i u10 = _mm256_srli_epi32(u, 10);
-            const __m256i start =
-                _mm256_and_si256(_mm256_broadcastd_epi32(_mm256_castsi256_si128(o)), consts[kWordStart]);
-            const __m256i bytes = _mm256_sub_epi32(o, start);
-            __m256i tx, bit;
-            if (__builtin_expect(_mm256_testz_si256(bytes, consts[kPastFifteen]), 1)) {
-                const char* first =
-                    (const char*)page + ((uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o)) & ~1u);
-                tx = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first)), bytes);
-                bit = _mm256_and_si256(u10, consts[kNibbleInByte]);
-            } else {
-                tx = _mm256_i32gather_epi32(gather_base, _mm256_srli_epi32(o, 1), 2);
-                bit = _mm256_and_si256(u10, consts[kNibbleBit]);
-            }
+            const __m256i down = nibbles_down(page, o, _mm256_srli_epi32(u, 10), consts);
             at[0] = _mm256_add_epi32(at[0], dy[0]);
             at[1] = _mm256_add_epi32(at[1], dy[1]);
-            return _mm256_and_si256(_mm256_srlv_epi32(tx, bit), consts[kNibble]);
+            return _mm256_and_si256(down, consts[kNibble]);
         };
         // A row's blend: opaque texels in its span drawn.
         auto put = [&](uint16_t* dst, __m128i out, __m128i zero, __m128i span, int row_y)
@@ -1226,23 +1232,8 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool texture
                                                         consts[kLowEleven], 0xDC);  // a & ~c | b
             const __m256i u10 = _mm256_srli_epi32(fu, 22);
             fu = _mm256_add_epi32(fu, du), fv = _mm256_add_epi32(fv, dv);
-            const __m256i start =
-                _mm256_and_si256(_mm256_broadcastd_epi32(_mm256_castsi256_si128(o)), consts[kWordStart]);
-            const __m256i bytes = _mm256_sub_epi32(o, start);
-            __m256i tx, bit;
-            if (__builtin_expect(_mm256_testz_si256(bytes, consts[kPastFifteen]), 1)) {
-                // Every lane's byte within the sixteen from lane 0's word,
-                // in the lane's low byte; the permute reads no bit above
-                // the index.
-                const char* first =
-                    (const char*)page + ((uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o)) & ~1u);
-                tx = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first)), bytes);
-                bit = _mm256_and_si256(u10, consts[kNibbleInByte]);
-            } else {
-                tx = _mm256_i32gather_epi32(gather_base, _mm256_srli_epi32(o, 1), 2);
-                bit = _mm256_and_si256(u10, consts[kNibbleBit]);
-            }
-            return _mm256_maskz_permutexvar_epi16(0x5555, _mm256_srlv_epi32(tx, bit), clut);
+            // the permute reads no bit above the index
+            return _mm256_maskz_permutexvar_epi16(0x5555, nibbles_down(page, o, u10, consts), clut);
         };
         // The colour planes, or the flat-lit factors, as values of their
         // own: held in the arrays, the lambdas' captures kept them in memory.
