@@ -409,22 +409,28 @@ void gpu_write_gp0(uint32_t word) {
     write_gp0_word(word);
 }
 
-void gpu_write_gp0_words(const uint32_t* words, uint32_t count, uint32_t source) {
-    // The common run, one whole packet (a linked-list node), holds nothing
-    // across its packet.
+namespace {
+// The common run, one whole packet (a linked-list node), holds nothing
+// across its packet: true when it went that way.
+inline __attribute__((always_inline)) bool whole_packet(const uint32_t* words, uint32_t count, uint32_t source) {
     if (count > 1 && fifo.gp0_state == GP0_IDLE) {
         const uint32_t cmd = words[0] >> 24;
-        if ((uint32_t)kLengths.n[cmd] == count) return s_whole_runs.of[cmd](words, source);
+        if ((uint32_t)kLengths.n[cmd] == count) {
+            s_whole_runs.of[cmd](words, source);
+            return true;
+        }
     }
-    write_gp0_run(words, count, source);
+    return false;
+}
+}  // namespace
+
+void gpu_write_gp0_words(const uint32_t* words, uint32_t count, uint32_t source) {
+    if (!whole_packet(words, count, source)) write_gp0_run(words, count, source);
 }
 
 void gpu_write_gp0_list_node(uint32_t node_address, uint32_t, const uint32_t* words, uint32_t count) {
-    // gpu_write_gp0_words' own test first: the rank only counts empty nodes
-    if (count > 1 && fifo.gp0_state == GP0_IDLE) {
-        const uint32_t cmd = words[0] >> 24;
-        if ((uint32_t)kLengths.n[cmd] == count) return s_whole_runs.of[cmd](words, node_address + 4);
-    }
+    // the whole packet first: the rank only counts empty nodes
+    if (whole_packet(words, count, node_address + 4)) return;
     if (count == 0) gpu_ll_rank++;
     write_gp0_run(words, count, node_address + 4);
 }
