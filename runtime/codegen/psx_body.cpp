@@ -373,10 +373,10 @@ struct PointPacked {
         return packed_other(ctx, b, pf, p, kind);
     }
     uint32_t pc() const { return psx_body_pack_pc(p); }
-    uint32_t cls() const { return (uint32_t)(p >> 48) & 0xFFu; }
-    uint32_t k() const { return (uint32_t)(p >> 32) & 0xFFFFu; }
+    uint32_t cls() const { return (uint32_t)(p >> 40) & 0xFFu; }
+    uint32_t k() const { return (uint32_t)(p >> 48); }
     uint32_t i() const { return (uint32_t)(p >> 21) & 0x7Fu; }
-    uint32_t kind() const { return (uint32_t)(p >> 56) & 3u; }
+    uint32_t kind() const { return (uint32_t)(p >> 1) & 3u; }
 };
 
 // The miss where the steps take it, at a fetch of a run in cached memory
@@ -436,6 +436,56 @@ inline __attribute__((always_inline)) uint32_t miss_short(CPUState* ctx, PsxBody
         return at.exact(ctx, b, pf);
     }
     return miss_take(ctx, b, pf, at, kind);
+}
+
+// A packed point whose fast path below does not hold: every case as the
+// separate form takes it.
+__attribute__((noinline)) uint32_t packed_short(PsxBody* b, uint32_t pf, uint64_t p)
+{
+    const PointPacked at{p};
+    return miss_short(b->ctx, b, pf, at, at.kind());
+}
+
+// The tags a refill from word W of a cached line leaves (psx_icache_fill's),
+// the line's four as one store of a constant plus the line.
+template <uint32_t W>
+inline __attribute__((always_inline)) void fill_line_from(uint32_t line)
+{
+    typedef uint32_t line_t __attribute__((vector_size(16)));
+    const line_t from = {W > 0 ? 2u : 0u, W > 1 ? 6u : 4u, W > 2 ? 10u : 8u, 12u};
+    const line_t tags = from + line;
+    // the line's first tag, the line's address bits 4-11 a byte offset
+    memcpy(reinterpret_cast<char*>(g_psx_icache_tv) + (line & 0xFF0u), &tags, sizeof tags);
+}
+
+// The usual taken miss of a packed point at word W of its line (lead: a
+// point of kind 1, else of kind 2 or 3), the body's word as the run was
+// worked out for and the refill ending before the devices are due (dl
+// holds that distance; 0 sends every miss the full way). The refill goes
+// into the batch, not the clock, which then keeps its distance to the
+// devices and so dl: the sum of the two, all that is read of them, comes
+// out as miss_take leaves it. The batch's limit goes as a flush of it
+// leaves it (0 only forces the full rules on the next charge outside).
+template <uint32_t W, bool Lead>
+inline __attribute__((always_inline)) uint32_t line_miss(PsxBody* b, uint32_t pf, uint64_t p)
+{
+    constexpr uint32_t cost = 7u - W;
+    const uint32_t off = ((uint32_t)(p >> 32) ^ pf) & ((0xFFFFu & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT);
+    const uint32_t batch = g_psx_cyc_batch, k = (uint32_t)(p >> 48);
+    const uint64_t end = (uint64_t)(uint32_t)(batch + k) + cost;
+    if (__builtin_expect(((off | (uint32_t)(g_psx_icache_active ^ 1)) != 0) | (end >= b->dl), 0))
+        return packed_short(b, pf, p);
+    if (Lead) {
+        CPUState* ctx = b->ctx;
+        ctx->load_stall[ctx->load_stall_slot] = 0;
+        ctx->load_stall_slot = 0;
+    }
+    g_psx_cyc_batch_limit = 0;
+    fill_line_from<W>((uint32_t)p & 0x801FFFF0u);
+    g_psx_cyc_batch = batch + cost;
+    if (!Lead && (p & 6u) == 6u)
+        return pf | PSX_BODY_MISS_AT | ((uint32_t)(p >> 21) & 0x7Fu) << 23;
+    return pf;
 }
 
 } // namespace
@@ -527,13 +577,14 @@ uint32_t psx_body_lead_b(PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where)
     return miss_short(b->ctx, b, pf, PointApart{pc, where}, 1u);
 }
 
-uint32_t psx_body_miss_p(PsxBody* b, uint32_t pf, uint64_t p)
-{
-    const PointPacked at{p};
-    return miss_short(b->ctx, b, pf, at, at.kind());
-}
-
-uint32_t psx_body_lead_p(PsxBody* b, uint32_t pf, uint64_t p) { return miss_short(b->ctx, b, pf, PointPacked{p}, 1u); }
+uint32_t psx_body_lead_w0(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<0, true>(b, pf, p); }
+uint32_t psx_body_lead_w1(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<1, true>(b, pf, p); }
+uint32_t psx_body_lead_w2(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<2, true>(b, pf, p); }
+uint32_t psx_body_lead_w3(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<3, true>(b, pf, p); }
+uint32_t psx_body_miss_w0(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<0, false>(b, pf, p); }
+uint32_t psx_body_miss_w1(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<1, false>(b, pf, p); }
+uint32_t psx_body_miss_w2(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<2, false>(b, pf, p); }
+uint32_t psx_body_miss_w3(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<3, false>(b, pf, p); }
 
 uint32_t psx_body_end(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info)
 {

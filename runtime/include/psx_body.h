@@ -84,26 +84,31 @@ typedef struct PsxBody {
 
 /* A run's fetch point and the run in one word, for the calls of taken
    misses (the usual ones, fetches in cached RAM below 2 MiB): the fetch's
-   address as it stands (bits 2-20 and 31), and in the address's bits that
-   are always 0 there the point's instruction i (bits 21-27) and the run's
-   count (bits 28-30, the rest in bits 59-63); the point's charge k (bits
-   32-47), the run's class (bits 48-55), the point's kind (bits 56-57) and
-   the run's first fetch (bit 58). One constant in place of two at each of
-   the many call sites, the address taken out with one mask. */
+   line as it stands (bits 4-20 and 31), and in the address's bits that are
+   always 0 there the run's first fetch (bit 0), the point's kind (bits
+   1-2), its instruction i (bits 21-27) and the fetch's word in its line
+   (bits 28-29); pf as the run expects it (PSX_BODY_EXPECT of its class,
+   bits 32-47) and the point's charge k (bits 48-61, so that bits 32-63
+   read as a word have k clear of PSX_BODY_MISS_AT). The word in the
+   line also picks the entry (psx_body_lead_w0 ...), which so knows the
+   refill's cost and tags; the fast path reads k, the expected pf and the
+   line alone. The run's count is not kept: no path of a miss reads it. */
 #define PSX_BODY_PACKS(pc) (((uint32_t)(pc) & 0x7FE00003u) == 0)
-#define PSX_BODY_PACK(pc, i, k, kind, n, first_fetch, cls)                                                        \
-    ((uint64_t)((uint32_t)(pc) & 0x801FFFFCu) | (uint64_t)((i) & 0x7Fu) << 21 | (uint64_t)((n) & 7u) << 28 |    \
-     (uint64_t)((k) & 0xFFFFu) << 32 | (uint64_t)((cls) & 0xFFu) << 48 | (uint64_t)((kind) & 3u) << 56 |       \
-     (uint64_t)((first_fetch) ? 1u : 0u) << 58 | (uint64_t)(((n) >> 3) & 0x1Fu) << 59)
+#define PSX_BODY_PACK_K 0x4000u /* the charges a packed point takes: below */
+#define PSX_BODY_PACK(pc, i, k, kind, first_fetch, cls)                                                        \
+    ((uint64_t)((uint32_t)(pc) & 0x801FFFF0u) | ((first_fetch) ? 1u : 0u) | (uint64_t)((kind) & 3u) << 1 |  \
+     (uint64_t)((i) & 0x7Fu) << 21 | (uint64_t)(((uint32_t)(pc) >> 2) & 3u) << 28 |                           \
+     (uint64_t)PSX_BODY_EXPECT((cls) & 0xFFu) << 32 | (uint64_t)((k) & (PSX_BODY_PACK_K - 1u)) << 48)
 /* The fetch's address and the point and run as psx_body_miss_b takes them
-   (where), from a packed word. */
-static inline uint32_t psx_body_pack_pc(uint64_t p) { return (uint32_t)p & 0x801FFFFCu; }
+   (where, the run's count 0), from a packed word. */
+static inline uint32_t psx_body_pack_pc(uint64_t p)
+{
+    return ((uint32_t)p & 0x801FFFF0u) | (((uint32_t)p >> 26) & 0xCu);
+}
 static inline uint64_t psx_body_pack_where(uint64_t p)
 {
-    const uint32_t n = ((uint32_t)(p >> 28) & 7u) | ((uint32_t)(p >> 59) & 0x1Fu) << 3;
-    return (uint64_t)PSX_RUN_AT((uint32_t)(p >> 21) & 0x7Fu, (uint32_t)(p >> 32) & 0xFFFFu, (uint32_t)(p >> 56) & 3u)
-               << 32 |
-           PSX_RUN_INFO(n, (p >> 58) & 1u, (uint32_t)(p >> 48) & 0xFFu);
+    return (uint64_t)PSX_RUN_AT((uint32_t)(p >> 21) & 0x7Fu, (uint32_t)(p >> 48), (uint32_t)(p >> 1) & 3u) << 32 |
+           PSX_RUN_INFO(0u, (uint32_t)p & 1u, (uint32_t)(p >> 40) & 0xFFu);
 }
 
 /* One guest instruction of a run, as its timing sees it: a RAM load (2,
@@ -242,9 +247,15 @@ uint32_t psx_body_miss_b(PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where);
 /* psx_body_miss_b for a point of kind 1. */
 uint32_t psx_body_lead_b(PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where);
 /* psx_body_miss_b and psx_body_lead_b with the point packed
-   (PSX_BODY_PACK). */
-uint32_t psx_body_miss_p(PsxBody* b, uint32_t pf, uint64_t p);
-uint32_t psx_body_lead_p(PsxBody* b, uint32_t pf, uint64_t p);
+   (PSX_BODY_PACK), one entry for each word of the line the fetch is at. */
+uint32_t psx_body_lead_w0(PsxBody* b, uint32_t pf, uint64_t p);
+uint32_t psx_body_lead_w1(PsxBody* b, uint32_t pf, uint64_t p);
+uint32_t psx_body_lead_w2(PsxBody* b, uint32_t pf, uint64_t p);
+uint32_t psx_body_lead_w3(PsxBody* b, uint32_t pf, uint64_t p);
+uint32_t psx_body_miss_w0(PsxBody* b, uint32_t pf, uint64_t p);
+uint32_t psx_body_miss_w1(PsxBody* b, uint32_t pf, uint64_t p);
+uint32_t psx_body_miss_w2(PsxBody* b, uint32_t pf, uint64_t p);
+uint32_t psx_body_miss_w3(PsxBody* b, uint32_t pf, uint64_t p);
 /* The end of a run whose word is not the one it was worked out for: with
    PSX_BODY_COMMIT the emitted commit holds (with PSX_BODY_MISS_AT kept, the
    outcome of that miss), else the rest of its events replayed and the

@@ -275,23 +275,28 @@ TEST(CodegenAnalysis, CaseLabelsOfAFunctionReachedOnlyThroughDataAreNoEntries)
 } // namespace
 
 // The taken-miss calls of a run pass its fetch point in one word where the
-// address allows: every field comes back as the separate form has it, at
-// the ends of its range, and addresses outside cached RAM below 2 MiB keep
-// the separate form.
+// address allows: every field a miss's paths read comes back as the
+// separate form has it, at the ends of its range, and addresses outside
+// cached RAM below 2 MiB keep the separate form.
 TEST(CodegenAnalysis, PackedMissPointsGiveBackTheirAddressAndRun)
 {
     struct Case {
-        uint32_t pc, i, k, kind, n, ff, cls;
+        uint32_t pc, i, k, kind, ff, cls;
     };
-    const Case cases[] = {{0x00000000u, 0, 0, 1, 1, 0, 0},          {0x00047298u, 5, 17, 2, 12, 1, 110},
-                          {0x801FFFFCu, 127, 0xFFFFu, 3, 255, 1, 255}, {0x80010010u, 64, 0x8001u, 1, 128, 0, 186}};
+    const Case cases[] = {{0x00000000u, 0, 0, 1, 0, 0},          {0x00047298u, 5, 17, 2, 1, 110},
+                          {0x801FFFFCu, 127, 0x3FFFu, 3, 1, 255}, {0x80010014u, 64, 0x2001u, 1, 0, 186},
+                          {0x00010008u, 3, 9, 3, 0, 37}};
     for (const Case& c : cases) {
         ASSERT_TRUE(PSX_BODY_PACKS(c.pc));
-        const uint64_t p = PSX_BODY_PACK(c.pc, c.i, c.k, c.kind, c.n, c.ff, c.cls);
+        const uint64_t p = PSX_BODY_PACK(c.pc, c.i, c.k, c.kind, c.ff, c.cls);
         EXPECT_EQ(psx_body_pack_pc(p), c.pc) << std::hex << c.pc;
         EXPECT_EQ(psx_body_pack_where(p),
-                  uint64_t(PSX_RUN_AT(c.i, c.k, c.kind)) << 32 | PSX_RUN_INFO(c.n, c.ff, c.cls))
+                  uint64_t(PSX_RUN_AT(c.i, c.k, c.kind)) << 32 | PSX_RUN_INFO(0u, c.ff, c.cls))
             << std::hex << c.pc;
+        // the fast path's fields where it reads them
+        EXPECT_EQ(p & 0x801FFFF0u, c.pc & ~0xFu) << std::hex << c.pc;
+        EXPECT_EQ(uint32_t(p >> 48), c.k) << std::hex << c.pc;
+        EXPECT_EQ(uint32_t(p >> 32) & 0x4000FFFFu, PSX_BODY_EXPECT(c.cls)) << std::hex << c.pc;
     }
     for (uint32_t pc : {0x00200000u, 0x1F000000u, 0xA0010000u, 0x80010002u})
         EXPECT_FALSE(PSX_BODY_PACKS(pc)) << std::hex << pc;
@@ -314,9 +319,11 @@ TEST(CodegenAnalysis, PackedMissPointsGiveBackTheirAddressAndRun)
             const uint32_t line = uint32_t(std::strtoul(t.c_str() + ne + 5, nullptr, 16));
             const size_t call = t.find("pf = psx_body_", ne);
             ASSERT_NE(call, std::string::npos);
-            if (t.compare(call, 20, "pf = psx_body_lead_p") == 0 || t.compare(call, 20, "pf = psx_body_miss_p") == 0) {
+            if (t.compare(call, 20, "pf = psx_body_lead_w") == 0 || t.compare(call, 20, "pf = psx_body_miss_w") == 0) {
                 const uint64_t pk = std::strtoull(t.c_str() + t.find("(&b, pf, ", call) + 9, nullptr, 16);
                 EXPECT_EQ(psx_body_pack_pc(pk), line);
+                // the entry is the one for the fetch's word in its line
+                EXPECT_EQ(t[call + 20], char('0' + ((line >> 2) & 3u))) << std::hex << line;
                 packed++;
             }
         }
