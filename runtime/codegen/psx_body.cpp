@@ -32,9 +32,11 @@ bool irq_state_quiet(const CPUState* ctx)
             (i_stat & i_mask & 0x7FFu) | (ctx->cop0[13] & ctx->cop0[12] & 0x300u)) == 0;
 }
 
+// 0 too while the cache model is not on: the taken miss's fast path then
+// needs no test of its own.
 uint64_t deadline(uint32_t pf)
 {
-    if ((pf & (PSX_BODY_ALL | PSX_BODY_WALK | 0x7FFF0000u)) != PSX_BODY_ALL)
+    if ((pf & (PSX_BODY_ALL | PSX_BODY_WALK | 0x7FFF0000u)) != PSX_BODY_ALL || g_psx_icache_active != 1)
         return 0;
     if (psx_next_service_cycle <= psx_cycle_count)
         return 0;
@@ -461,7 +463,8 @@ inline __attribute__((always_inline)) void fill_line_from(uint32_t line)
 // The usual taken miss of a packed point at word W of its line (lead: a
 // point of kind 1, else of kind 2 or 3), the body's word as the run was
 // worked out for and the refill ending before the devices are due (dl
-// holds that distance; 0 sends every miss the full way). The refill goes
+// holds that distance; 0, as while the cache model is off, sends every
+// miss the full way). The refill goes
 // into the batch, not the clock, which then keeps its distance to the
 // devices and so dl: the sum of the two, all that is read of them, comes
 // out as miss_take leaves it. The batch's limit goes as a flush of it
@@ -470,10 +473,14 @@ template <uint32_t W, bool Lead>
 inline __attribute__((always_inline)) uint32_t line_miss(PsxBody* b, uint32_t pf, uint64_t p)
 {
     constexpr uint32_t cost = 7u - W;
-    const uint32_t off = ((uint32_t)(p >> 32) ^ pf) & ((0xFFFFu & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT);
+    // after a miss of kind 3 the point may still be taken where it changes
+    // nothing of that miss's run (bit 3)
+    const uint32_t after = Lead ? 0u : ((uint32_t)p & 8u) << 27;
+    static_assert((8u << 27) == PSX_BODY_MISS_AT, "bit 3 of the point lifts the test of PSX_BODY_MISS_AT");
+    const uint32_t off = ((uint32_t)(p >> 32) ^ pf) & (((0xFFFFu & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT) ^ after);
     const uint32_t batch = g_psx_cyc_batch, k = (uint32_t)(p >> 48);
     const uint64_t end = (uint64_t)(uint32_t)(batch + k) + cost;
-    if (__builtin_expect(((off | (uint32_t)(g_psx_icache_active ^ 1)) != 0) | (end >= b->dl), 0))
+    if (__builtin_expect((off != 0) | (end >= b->dl), 0))
         return packed_short(b, pf, p);
     if (Lead) {
         CPUState* ctx = b->ctx;
@@ -483,7 +490,9 @@ inline __attribute__((always_inline)) uint32_t line_miss(PsxBody* b, uint32_t pf
     g_psx_cyc_batch_limit = 0;
     fill_line_from<W>((uint32_t)p & 0x801FFFF0u);
     g_psx_cyc_batch = batch + cost;
-    if (!Lead && (p & 6u) == 6u)
+    // a miss of kind 3 goes to its outcome, unless one before it in the run
+    // already does
+    if (!Lead && (p & 6u) == 6u && !(pf & PSX_BODY_MISS_AT))
         return pf | PSX_BODY_MISS_AT | ((uint32_t)(p >> 21) & 0x7Fu) << 23;
     return pf;
 }

@@ -50,16 +50,18 @@
 /* What a body keeps besides pf (its address goes to the out-of-line
    paths). dl: the devices fall due once g_psx_cyc_batch reaches it; 0 when
    every transfer must take the full path (the clock not plain, the
-   interrupt state not known quiet, a run walked). tk: quiet interrupt
-   checks up to the one that polls the host (the body counts it in a local
-   and hands it over here around the paths that use it); the interrupt
-   code's tick counter is fmr - tk. force: PSX_BODY_* bits the body's word always has
-   (the BIOS form is never sliced). A walked run's progress is in pf: bits
-   16-22 its instructions timed. A miss taken where the steps take it
-   leaves the run going on as worked out, its batch counting from minus the
-   run's charge before the miss, which the run's end (or a replay of the
-   run's instructions from its start) brings back; one inside a load's
-   window (PSX_BODY_MISS_AT) goes to an outcome of its own. */
+   interrupt state not known quiet, a run walked, the cache model off). tk:
+   quiet interrupt checks up to the one that polls the host (the body
+   counts it in a local and hands it over here around the paths that use
+   it); the interrupt code's tick counter is fmr - tk. force: PSX_BODY_*
+   bits the body's word always has (the BIOS form is never sliced). A
+   walked run's progress is in pf: bits 16-22 its instructions timed. A
+   miss taken where the steps take it leaves the run going on as worked
+   out, its refill in the batch (or in the clock with the batch counting
+   from minus the run's charge before the miss, which the run's end or a
+   replay of the run's instructions from its start brings back); one
+   inside a load's window (PSX_BODY_MISS_AT) goes to an outcome of its
+   own. */
 typedef struct PsxBody {
     uint64_t dl;
     uint64_t fmr;
@@ -86,17 +88,22 @@ typedef struct PsxBody {
    misses (the usual ones, fetches in cached RAM below 2 MiB): the fetch's
    line as it stands (bits 4-20 and 31), and in the address's bits that are
    always 0 there the run's first fetch (bit 0), the point's kind (bits
-   1-2), its instruction i (bits 21-27) and the fetch's word in its line
-   (bits 28-29); pf as the run expects it (PSX_BODY_EXPECT of its class,
-   bits 32-47) and the point's charge k (bits 48-61, so that bits 32-63
-   read as a word have k clear of PSX_BODY_MISS_AT). The word in the
+   1-2), bit 3 set where a miss there changes nothing of the state in any
+   run with an earlier miss of kind 3 (such a run keeps that miss's
+   outcome), its instruction i (bits 21-27) and the fetch's word in its
+   line (bits 28-29); pf as the run expects it (PSX_BODY_EXPECT of its
+   class, bits 32-47) and a bound of the point's charge k, over the run and
+   the runs with an earlier miss of kind 3 (bits 48-61, so that bits 32-63
+   read as a word have k clear of PSX_BODY_MISS_AT; only the test of the
+   devices' distance reads k where it differs). The word in the
    line also picks the entry (psx_body_lead_w0 ...), which so knows the
    refill's cost and tags; the fast path reads k, the expected pf and the
    line alone. The run's count is not kept: no path of a miss reads it. */
 #define PSX_BODY_PACKS(pc) (((uint32_t)(pc) & 0x7FE00003u) == 0)
 #define PSX_BODY_PACK_K 0x4000u /* the charges a packed point takes: below */
-#define PSX_BODY_PACK(pc, i, k, kind, first_fetch, cls)                                                        \
+#define PSX_BODY_PACK(pc, i, k, kind, first_fetch, cls, after)                                                 \
     ((uint64_t)((uint32_t)(pc) & 0x801FFFF0u) | ((first_fetch) ? 1u : 0u) | (uint64_t)((kind) & 3u) << 1 |  \
+     ((after) ? 8u : 0u) |                                                                                    \
      (uint64_t)((i) & 0x7Fu) << 21 | (uint64_t)(((uint32_t)(pc) >> 2) & 3u) << 28 |                           \
      (uint64_t)PSX_BODY_EXPECT((cls) & 0xFFu) << 32 | (uint64_t)((k) & (PSX_BODY_PACK_K - 1u)) << 48)
 /* The fetch's address and the point and run as psx_body_miss_b takes them

@@ -288,7 +288,7 @@ TEST(CodegenAnalysis, PackedMissPointsGiveBackTheirAddressAndRun)
                           {0x00010008u, 3, 9, 3, 0, 37}};
     for (const Case& c : cases) {
         ASSERT_TRUE(PSX_BODY_PACKS(c.pc));
-        const uint64_t p = PSX_BODY_PACK(c.pc, c.i, c.k, c.kind, c.ff, c.cls);
+        const uint64_t p = PSX_BODY_PACK(c.pc, c.i, c.k, c.kind, c.ff, c.cls, c.kind == 3);
         EXPECT_EQ(psx_body_pack_pc(p), c.pc) << std::hex << c.pc;
         EXPECT_EQ(psx_body_pack_where(p),
                   uint64_t(PSX_RUN_AT(c.i, c.k, c.kind)) << 32 | PSX_RUN_INFO(0u, c.ff, c.cls))

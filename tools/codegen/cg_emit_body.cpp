@@ -336,13 +336,14 @@ void fetch_in_run(Body& r, uint32_t a)
     std::snprintf(w, sizeof w, "0x%016llXull", (unsigned long long)where);
     // a fetch that may take the usual miss is known here: the short entry
     const uint32_t pc = a | r.p->form.run_or;
-    if (r.cur.kind[i] != 0 && pc <= 0x9FFFFFFFu && PSX_BODY_PACKS(pc) && i < 128u && r.cur.k[i] < PSX_BODY_PACK_K) {
+    if (r.cur.kind[i] != 0 && pc <= 0x9FFFFFFFu && PSX_BODY_PACKS(pc) && i < 128u &&
+        r.cur.k_bound[i] < PSX_BODY_PACK_K) {
         // the usual point: pc and where in one constant, the entry the
         // fetch's word in its line
         char p[40];
         std::snprintf(p, sizeof p, "0x%016llXull",
-                      (unsigned long long)PSX_BODY_PACK(pc, i, r.cur.k[i], r.cur.kind[i], r.cur.first_fetch,
-                                                        r.cur.cls));
+                      (unsigned long long)PSX_BODY_PACK(pc, i, r.cur.k_bound[i], r.cur.kind[i], r.cur.first_fetch,
+                                                        r.cur.cls, r.cur.noop_after_miss[i]));
         r.line(std::string("    pf = ") + (r.cur.kind[i] == 1 ? "psx_body_lead_w" : "psx_body_miss_w") +
                std::to_string((pc >> 2) & 3u) + "(&b, pf, " + p + ");");
     } else if (r.cur.kind[i] != 0 && pc <= 0x9FFFFFFFu)

@@ -3,6 +3,7 @@
 // state whose start is an assumed class.
 #include "cg_run.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "psx_body.h"
@@ -204,6 +205,8 @@ CgRun cg_work_out_run(const std::vector<CgInsn>& insns, bool first_fetch, uint32
     CgLdState s = start;
     bool loaded = false;
     int set = -1; // the last unit set since the last fetch
+    std::vector<bool> after(r.n, false), changed(r.n, false);
+    r.k_bound.assign(r.n, 0);
     for (unsigned i = 0; i < r.n; i++) {
         const CgInsn& in = insns[i];
         const bool f = i == 0 ? first_fetch : (in.pc & 15u) == 0;
@@ -224,8 +227,14 @@ CgRun cg_work_out_run(const std::vector<CgInsn>& insns, bool first_fetch, uint32
         } else if (f && !unit_after[i]) {
             CgLdState m = s;
             m.miss();
-            for (unsigned j = i; j < r.n; j++)
+            for (unsigned j = i; j < r.n; j++) {
+                if (j > i && (insns[j].pc & 15u) == 0) {
+                    after[j] = true;
+                    changed[j] = changed[j] || !m.miss_is_noop();
+                    r.k_bound[j] = std::max(r.k_bound[j], m.charge);
+                }
                 apply(m, ev[j]);
+            }
             CgRunOutcome o;
             o.charge = m.charge;
             o.end = m;
@@ -259,5 +268,9 @@ CgRun cg_work_out_run(const std::vector<CgInsn>& insns, bool first_fetch, uint32
     r.end = s;
     r.end_cls = s.cls();
     r.writes = writes_of(start, s);
+    for (unsigned j = 0; j < r.n; j++) {
+        r.noop_after_miss.push_back(after[j] && !changed[j]);
+        r.k_bound[j] = std::max(r.k_bound[j], r.k[j]);
+    }
     return r;
 }

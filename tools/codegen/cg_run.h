@@ -66,6 +66,12 @@ struct CgRun {
     // fetches whose miss inside a load's window has an outcome of its own
     // (kind 3): the run with that miss and hits elsewhere
     std::vector<std::pair<unsigned, CgRunOutcome>> miss_outcomes;
+    // per instruction, for its fetch: a miss there changes nothing of the
+    // state in every run with one earlier miss of kind 3 (and there is
+    // one), so such a run keeps its outcome; and the largest charge before
+    // the fetch over the run and those runs
+    std::vector<bool> noop_after_miss;
+    std::vector<uint32_t> k_bound;
     // per instruction: for a read of the multiply/divide unit whose set is
     // earlier in the run with no fetch or other access of the unit
     // between, the cycles from the set's step to the read's (d) and the
