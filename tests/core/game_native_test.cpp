@@ -622,6 +622,50 @@ TEST_F(GameNative, TheBodysWordInOneTestIsTheWordBitByBit)
     }
 }
 
+// A carried body's start reads the load-delay state's class itself: the
+// clean state in one test, every other state as the full look finds it.
+TEST_F(GameNative, ABodysStartFindsTheClassOfTheLoadDelayState)
+{
+    const uintptr_t self = 0x1000u;
+    struct Case {
+        const char* what;
+        std::function<void(CPUState&)> arrange;
+        uint32_t cls;
+    };
+    const Case cases[] = {
+        {"clean", [](CPUState&) {}, PSX_LD_CLEAN},
+        {"clean, the delay's upper bytes set", [](CPUState& c) { c.pending_load_delay = 0x105u; }, PSX_LD_CLEAN},
+        {"the no-register entry not the delay", [](CPUState& c) { c.load_stall[32] = 4; }, PSX_LD_UNKNOWN},
+        {"a load committed last", [](CPUState& c) { c.last_load_reg = 3; }, PSX_LD_UNKNOWN},
+        {"a load pending", [](CPUState& c) { c.pending_load_reg = 4; }, PSX_LD_PENDING(4)},
+        {"a shadow in the slot",
+         [](CPUState& c) {
+             c.load_stall[7] = 2;
+             c.load_stall_slot = 7;
+         },
+         PSX_LD_SHADOW(7, 2)},
+        {"an entry left past the slot", [](CPUState& c) { c.load_stall[31] = 1; }, PSX_LD_UNKNOWN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memset(ctx.load_stall, 0, sizeof ctx.load_stall);
+        ctx.pending_load_delay = 5;
+        ctx.load_stall[32] = 5;
+        ctx.load_stall_slot = 0;
+        ctx.last_load_reg = PSX_CPU_NO_LOAD_REG;
+        ctx.pending_load_reg = PSX_CPU_NO_LOAD_REG;
+        c.arrange(ctx);
+        PsxBody b;
+        g_psx_body_entry = self;
+        g_psx_body_entry_quiet = self;
+        const uint32_t pf = psx_body_enter(&ctx, &b, 1, 0u);
+        EXPECT_EQ((pf & PSX_BODY_LD_MASK) >> PSX_BODY_LD_SHIFT, c.cls);
+        EXPECT_EQ(pf & PSX_BODY_ALL, PSX_BODY_ALL) << "carried with the state handed over as quiet";
+    }
+    g_psx_body_entry = 0;
+    cg_harness_reset_machine(ctx);
+}
+
 // A direct call that found the interrupt state quiet hands that over with
 // the body's address; the body takes it only when it is carried in and the
 // address is the one handed over, and clears it either way, so a stale one
