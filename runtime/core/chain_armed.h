@@ -3,9 +3,10 @@
    changes seldom may have moved off its quiet value (the game-start
    marker, the function lockstep, the dispatch hooks and mod functions,
    the loop's table and the chain's kept routes, the vsync query function,
-   the interpreted span), so the usual call tests that word alone. Every
-   writer of those inputs arms it; the direct-call path clears it again
-   once it has found them all quiet. Plain C. */
+   the interpreted span, the code tracker's epoch inputs but the switches'
+   count), so the usual call tests that word alone. Every writer of those
+   inputs arms it; the direct-call path clears it again once it has found
+   them all quiet. Plain C. */
 #ifndef PSX_CORE_CHAIN_ARMED_H
 #define PSX_CORE_CHAIN_ARMED_H
 

@@ -4,7 +4,6 @@
 #include "core/psx_game_table.h"
 
 #include "core/body_carry.h"
-#include "core/chain_armed.h"
 #include "core/dirty_ram.h"
 #include "core/dirty_ram_fast.h"
 #include "core/psx_game_table_fast.h"
@@ -85,7 +84,6 @@ uintptr_t g_psx_body_carry;
 uintptr_t g_psx_body_entry;
 uintptr_t g_psx_body_entry_quiet;
 uint32_t g_psx_call_gen;
-uint32_t g_psx_chain_armed = 1;
 
 void psx_game_table_register(const psx_game_table* table)
 {

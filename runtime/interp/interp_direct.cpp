@@ -28,8 +28,8 @@ constexpr uint32_t kSentinel = 0x80000048u;
 uint32_t s_gen_count;
 
 // The inputs the armed word stands for, at pc: 1 when one of them refuses
-// it. With every one of them quiet the word is cleared, so that the next
-// steps test it alone.
+// it. With every one of them quiet, and the tracker's epoch brought up to
+// its inputs, the word is cleared, so that the next steps test it alone.
 __attribute__((noinline)) bool armed_refuses(const psx_bios_dispatch_table* t, uint32_t pc)
 {
     if (((uint32_t)g_psx_game_start_armed | (uint32_t)g_ls_func_window_hi | (uint32_t)g_ls_func_active) != 0 ||
@@ -37,7 +37,8 @@ __attribute__((noinline)) bool armed_refuses(const psx_bios_dispatch_table* t, u
             0 ||
         t != g_psx_chain_route_table || t->rows != g_psx_chain_route_rows || t->row_count != g_psx_chain_route_count)
         return true;
-    if (g_psx_vsync_query_func == 0 && g_guest_span_hi == 0) {
+    dirty_ram_native_epoch_now();
+    if (g_psx_vsync_query_func == 0 && g_guest_span_hi == 0 && dirty_ram_native_inputs_changed() == 0) {
         g_psx_chain_armed = 0;
         return false;
     }
@@ -82,7 +83,10 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
     const psx_game_dispatch_row* const row = psx_game_row_at(pc, &number);
     if (__builtin_expect(!row || (want != 0 && (uintptr_t)row->fn != want), 0))
         return nullptr;
-    const uint32_t epoch = dirty_ram_native_epoch_now();
+    // the epoch's inputs but the switches' count are the armed word's too
+    const uint32_t epoch = (g_psx_chain_armed | (g_psx_switch_gen ^ g_dirty_ram_native_seen.switch_gen)) == 0
+                               ? g_dirty_ram_native_epoch_value
+                               : dirty_ram_native_epoch_now();
     if (__builtin_expect(g_psx_game_route_kept[number] != epoch || !psx_game_row_kept_at(number, epoch), 0))
         return nullptr;
     // the finish of the function before, the loop's top and the native

@@ -554,9 +554,10 @@ TEST_F(GameNative, ADirectCallSeesTheSeldomChangingInputsChangedInsideTheCallee)
 {
     struct Case {
         const char* what;
-        std::function<void()> change, undo;
-        bool back;   // the step back to f's return point taken
-        uint32_t v0; // 1110 all translated, 1101 f's return point interpreted, 55 the override's
+        std::function<void()> change, undo; // no undo: the change stays
+        bool back;                          // the step back to f's return point taken
+        uint32_t v0; // 1110 all translated, 1101 f's return point interpreted (1102 its new code), 55 the
+                     // override's
     };
     const Case cases[] = {
         {"nothing changed", [] {}, [] {}, true, 1110},
@@ -582,6 +583,8 @@ TEST_F(GameNative, ADirectCallSeesTheSeldomChangingInputsChangedInsideTheCallee)
          [] { ls_checkers_reset(); }, false, 1110},
         {"the game's entry set, not started", [] { fntrace_set_game_range(0x00060000u); },
          [] { fntrace_set_game_range(0); }, false, 1110},
+        {"a store into f's return point", [] { psx_write_word(0x80000000u | (kFRet + 4), kAddV0Two); }, nullptr,
+         false, 1102},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -611,6 +614,10 @@ TEST_F(GameNative, ADirectCallSeesTheSeldomChangingInputsChangedInsideTheCallee)
         EXPECT_EQ(s_direct_back, c.back ? 1u : 0u);
         EXPECT_EQ(v0, c.v0);
         s_inside_g = nullptr;
+        if (!c.undo) {
+            TearDown();
+            continue;
+        }
         c.undo();
         // once the loop has kept its verdicts again, direct as before
         for (int i = 0; i < 2; ++i)
