@@ -18,6 +18,30 @@
 namespace {
 
 constexpr uint32_t kNone = PSX_CPU_NO_LOAD_REG;
+
+// The load-delay state as ld_clean reads it: the entries, then the
+// no-register entry, the slot, the last and the pending register and the
+// pending delay, 40 bytes in all.
+static_assert(offsetof(CPUState, load_stall_slot) == offsetof(CPUState, load_stall) + 33 &&
+                  offsetof(CPUState, last_load_reg) == offsetof(CPUState, load_stall) + 34 &&
+                  offsetof(CPUState, pending_load_reg) == offsetof(CPUState, load_stall) + 35 &&
+                  offsetof(CPUState, pending_load_delay) == offsetof(CPUState, load_stall) + 36,
+              "load-delay state layout");
+
+// The clean class (the usual state where a body starts) in one test of the
+// 40 bytes: entries 0-31 empty, no last or pending register, the
+// no-register entry holding the delay's low byte, the slot any.
+inline __attribute__((always_inline)) bool ld_clean(const CPUState* ctx)
+{
+    const uint8_t* st = ctx->load_stall;
+    uint64_t w0, w1, w2, w3, t;
+    memcpy(&w0, st, 8);
+    memcpy(&w1, st + 8, 8);
+    memcpy(&w2, st + 16, 8);
+    memcpy(&w3, st + 24, 8);
+    memcpy(&t, st + 32, 8);
+    return ((w0 | w1 | w2 | w3) | ((t ^ (t >> 32)) & 0xFFu) | (((t >> 16) & 0xFFFFu) ^ (kNone * 0x101u))) == 0;
+}
 // dl stays below the batch's range so that a body's charges between two
 // transfers cannot wrap it
 constexpr uint64_t kDeadlineCap = 0xFFFF0000u;
@@ -497,12 +521,23 @@ inline __attribute__((always_inline)) uint32_t line_miss(PsxBody* b, uint32_t pf
     return pf;
 }
 
+// psx_body_enter's word when it must be read: quiet the address the
+// chain handed over with a quiet interrupt state.
+__attribute__((noinline)) uint32_t enter_word(const CPUState* ctx, int carried, uintptr_t quiet, uint32_t force)
+{
+    return (carried ? PSX_BODY_FAST : psx_body_flags(ctx) | force) |
+           ((carried && quiet == g_psx_body_entry) || irq_state_quiet(ctx) ? PSX_BODY_IRQ : 0u) |
+           psx_body_ld_class(ctx) << PSX_BODY_LD_SHIFT;
+}
+
 } // namespace
 
 extern "C" {
 
 uint32_t psx_body_ld_class(const CPUState* ctx)
 {
+    if (ld_clean(ctx))
+        return PSX_LD_CLEAN;
     const uint8_t* st = ctx->load_stall;
     uint64_t w[4];
     memcpy(w, st, sizeof w);
@@ -531,9 +566,11 @@ uint32_t psx_body_enter(CPUState* ctx, PsxBody* b, int carried, uint32_t force)
     b->ctx = ctx;
     const uintptr_t quiet = g_psx_body_entry_quiet;
     g_psx_body_entry_quiet = 0;
-    uint32_t pf = (carried ? PSX_BODY_FAST : psx_body_flags(ctx) | force) |
-                  ((carried && quiet == g_psx_body_entry) || irq_state_quiet(ctx) ? PSX_BODY_IRQ : 0u) |
-                  psx_body_ld_class(ctx) << PSX_BODY_LD_SHIFT;
+    // carried in with the state handed over as quiet and the load-delay
+    // state clean, as most starts are: nothing to read out of line
+    const uint32_t pf = __builtin_expect(carried && quiet == g_psx_body_entry && ld_clean(ctx), 1)
+                            ? PSX_BODY_FAST | PSX_BODY_IRQ | PSX_LD_CLEAN << PSX_BODY_LD_SHIFT
+                            : enter_word(ctx, carried, quiet, force);
     tick_load(b);
     b->dl = deadline(pf);
     return pf;

@@ -4,6 +4,7 @@
 // answered once per configuration so the BIOS goes straight to the disc.
 #include "core/bios_hle.h"
 #include "core/boot_phase.h"
+#include "core/chain_armed.h"
 
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
@@ -173,6 +174,7 @@ psx_dispatch_stage_fn psx_bios_hle_configure(int call_hle, int boot_skip)
     s_boot_skip_on = (boot_skip && psx_bios_image.shell_entry_phys != 0) ? 1u : 0u;
     s_shell_skipped = 0;
     g_psx_bios_hle_hook = (s_call_hle_on || s_boot_skip_on) ? bios_hle_dispatch : nullptr;
+    psx_chain_arm();
     return g_psx_bios_hle_hook;
 }
 

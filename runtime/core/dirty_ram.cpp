@@ -3,6 +3,7 @@
 // generations. Kernel blessing lives in kernel_bless.cpp.
 #include "core/dirty_ram.h"
 #include "config/psx_switches.h"
+#include "core/chain_armed.h"
 #include "core/dirty_ram_fast.h"
 #include "core/dirty_ram_internal.h"
 #include "core/memory_deps.h"
@@ -123,6 +124,7 @@ void dirty_ram_mark_executable_range(uint32_t addr, uint32_t len) {
     kernel_bless_revoke_all_if_overlaps(addr, len);
     for (uint32_t page = first; page <= last; ++page) bit_set(g_dirty_ram_dirty_bitmap, page);
     ++g_dirty_ram_code_gen;
+    psx_chain_arm();
 }
 
 void dirty_ram_clear_image_baseline(void) {
@@ -133,6 +135,7 @@ void dirty_ram_clear_image_baseline(void) {
     for (uint32_t page = lo >> DIRTY_RAM_PAGE_SHIFT; page <= (hi - 1) >> DIRTY_RAM_PAGE_SHIFT; ++page)
         bit_clear(g_dirty_ram_dirty_bitmap, page);
     ++g_dirty_ram_code_gen; // pages turned clean: readers of page verdicts look again
+    psx_chain_arm();
 }
 
 uint32_t dirty_ram_get_bitmap(void) { return g_dirty_ram_dirty_bitmap[0]; }
@@ -144,6 +147,7 @@ void dirty_ram_set_bitmap_words(const uint32_t* words, uint32_t n) {
     const uint32_t count = dirty_ram_get_bitmap_word_count();
     if (words) memcpy(g_dirty_ram_dirty_bitmap, words, (n < count ? n : count) * sizeof(uint32_t));
     ++g_dirty_ram_code_gen;
+    psx_chain_arm();
 }
 
 void dirty_ram_reset_for_boot(void) {
@@ -156,6 +160,7 @@ void dirty_ram_reset_for_boot(void) {
     store_watch_rebuild();
     ++g_dirty_ram_text_gen;
     ++g_dirty_ram_code_gen;
+    psx_chain_arm();
 }
 
 void dirty_ram_debug_watch_set(const uint32_t* words) {
@@ -171,6 +176,7 @@ void dirty_ram_note_ram_store(uint32_t p, uint32_t value, uint32_t w) {
             if (!bit_get(g_dirty_ram_dirty_bitmap, page)) {
                 bit_set(g_dirty_ram_dirty_bitmap, page);
                 ++g_dirty_ram_code_gen;
+                psx_chain_arm();
             }
         }
         kernel_bless_revoke_covering(p);
@@ -178,7 +184,10 @@ void dirty_ram_note_ram_store(uint32_t p, uint32_t value, uint32_t w) {
     if (text_registered() && p >= text_ref_lo && (uint64_t)p + w <= text_ref_hi) {
         const uint8_t* ref = text_ref_image + (p - text_ref_lo);
         if (mem_ld(ref, w) != (value & (w == 4 ? 0xFFFFFFFFu : w == 2 ? 0xFFFFu : 0xFFu))) {
-            if (!bit_get(pages.text_modified_bitmap, p >> DIRTY_RAM_PAGE_SHIFT)) ++g_dirty_ram_text_gen;
+            if (!bit_get(pages.text_modified_bitmap, p >> DIRTY_RAM_PAGE_SHIFT)) {
+                ++g_dirty_ram_text_gen;
+                psx_chain_arm();
+            }
             bit_set(pages.text_modified_bitmap, p >> DIRTY_RAM_PAGE_SHIFT);
             store_watch_text_modified(p >> DIRTY_RAM_PAGE_SHIFT);
         }
@@ -212,6 +221,7 @@ void dirty_ram_register_text_image(uint32_t addr, uint8_t* data, uint32_t size) 
     g_text_exact_mismatches = 0;
     s_text_exact_last = PsxTextMismatch{};
     ++g_dirty_ram_text_gen;
+    psx_chain_arm();
     store_watch_rebuild();
 }
 
@@ -301,6 +311,7 @@ void dirty_ram_text_bless(uint32_t addr, const uint8_t* src, uint32_t len) {
     if (memcmp(ref, from, n) == 0) return;
     memmove(ref, from, n);
     ++g_dirty_ram_text_gen;
+    psx_chain_arm();
     for (uint32_t page = (uint32_t)(lo >> DIRTY_RAM_PAGE_SHIFT); page <= (uint32_t)((hi - 1) >> DIRTY_RAM_PAGE_SHIFT);
          ++page)
         bit_clear(pages.text_diverged_bitmap, page);
@@ -321,6 +332,7 @@ uint32_t dirty_ram_text_diverged_bitmap_word(uint32_t i) {
 
 void dirty_ram_text_guard_resync_after_restore(void) {
     ++g_dirty_ram_text_gen;
+    psx_chain_arm();
     memset(pages.text_modified_bitmap, 0, sizeof pages.text_modified_bitmap);
     memset(pages.text_diverged_bitmap, 0, sizeof pages.text_diverged_bitmap);
     pages.g_text_diverged_pages = 0;

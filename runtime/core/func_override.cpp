@@ -8,6 +8,7 @@
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
 #include "psx_timing.h"
+#include "core/chain_armed.h"
 #include "core/mod_hooks.h"
 
 namespace {
@@ -102,6 +103,7 @@ int func_override_add_package_scoped(const char* name, uint32_t address, func_ov
 psx_dispatch_stage_fn func_override_install(void)
 {
     g_psx_func_override_hook = s.count ? func_override_dispatch : nullptr;
+    psx_chain_arm();
     return g_psx_func_override_hook;
 }
 

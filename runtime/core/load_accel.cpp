@@ -11,6 +11,7 @@
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
 #include "psx_timing.h"
+#include "core/chain_armed.h"
 #include "core/clock_rows.h"
 #include "core/device_rows.h"
 #include "core/exec_state.h"
@@ -123,6 +124,7 @@ void psx_vsync_query_hle_configure(uint32_t func, uint32_t counter_addr, uint32_
                                    uint32_t timer1_ptr_addr, uint32_t timer1_cache_addr)
 {
     g_psx_vsync_query_func = func;
+    psx_chain_arm();
     s_vq.cfg_counter = counter_addr;
     s_vq.cfg_gpustat_ptr = gpustat_ptr_addr;
     s_vq.cfg_timer1_ptr = timer1_ptr_addr;
@@ -220,6 +222,7 @@ void psx_vsync_query_hle_reset(void)
 {
     s_vq = VsyncQueryState{};
     g_psx_vsync_query_func = 0;
+    psx_chain_arm();
 }
 
 int psx_vsync_query_hle_set_enabled(int on) { return (int)(s_vq.enabled = on ? 1u : 0u); }

@@ -5,6 +5,7 @@
 #include "core/psx_dispatch_chain.h"
 
 #include "core/body_carry.h"
+#include "core/chain_armed.h"
 
 #include "psx_memory.h"
 #include "core/bios_hle.h"
@@ -53,6 +54,7 @@ void route_keep(const psx_bios_dispatch_table* t, uint32_t number, uint32_t epoc
         g_psx_chain_route_table = t;
         g_psx_chain_route_rows = t->rows;
         g_psx_chain_route_count = t->row_count;
+        psx_chain_arm();
     }
     g_psx_game_route_kept[number] = epoch;
 }

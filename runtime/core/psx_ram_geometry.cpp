@@ -2,6 +2,8 @@
 // takes effect only inside memory_init, so the size is fixed per boot.
 #include "psx_memory.h"
 
+#include "core/chain_armed.h"
+
 namespace {
 int s_ram_8mb_request;
 }
@@ -16,6 +18,7 @@ void psx_ram_reset_size_request(void) { s_ram_8mb_request = 0; }
 void psx_ram_apply_size_request(void) {
     g_psx_ram_size = s_ram_8mb_request ? 0x800000u : 0x200000u;
     g_psx_ram_mask = s_ram_8mb_request ? 0x7FFFFFu : 0x1FFFFFu;
+    psx_chain_arm();
 }
 int psx_ram_8mb_active(void) { return g_psx_ram_size > 0x200000u; }
 

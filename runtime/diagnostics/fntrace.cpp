@@ -4,6 +4,7 @@
 #include "diagnostics/fntrace.h"
 
 #include "core/body_carry.h"
+#include "core/chain_armed.h"
 
 #include <atomic>
 #include <cctype>
@@ -50,6 +51,7 @@ bool s_own_rare = true;
 
 void refresh_own_rare() {
     g_psx_game_start_armed = !psx_game_started() && s_game_entry_phys != 0;
+    psx_chain_arm();
     s_own_rare = s_env_all < 0 || s_any_armed || g_psx_game_start_armed;
 }
 

@@ -3,6 +3,8 @@
 // record.
 #include "interp/guest_spans.h"
 
+#include "core/chain_armed.h"
+
 #include <string.h>
 
 #include "interp/interp_dispatch.h"
@@ -23,6 +25,7 @@ void interp_span_get(uint32_t* lo_out, uint32_t* hi_out) {
 void interp_span_set(uint32_t lo, uint32_t hi) {
     g_guest_span_lo = lo;
     g_guest_span_hi = hi;
+    psx_chain_arm();
 }
 
 void interp_span_last_failure(uint32_t out[8]) {
@@ -39,6 +42,7 @@ bool is_call(uint32_t word) {
 
 void finish(CPUState* cpu) {
     g_guest_span_lo = g_guest_span_hi = 0;
+    psx_chain_arm();
     interp_ld_delay_flush(cpu->gpr);
     cpu->gpr[0] = 0;
 }
@@ -63,6 +67,7 @@ int32_t interp_run_span(CPUState* cpu, uint32_t start, uint32_t end, uint32_t ma
     }
     g_guest_span_lo = phys(start);
     g_guest_span_hi = phys(end);
+    psx_chain_arm();
     const uint64_t base = g_interp_insns_run;
     cpu->pc = start;
     if (start == end) {

@@ -6,6 +6,7 @@
 #include "psx_body.h"
 
 #include "core/body_carry.h"
+#include "core/chain_armed.h"
 #include "core/diag_sink.h"
 #include "core/dirty_ram_fast.h"
 #include "core/exec_state.h"
@@ -25,6 +26,24 @@ namespace {
 constexpr uint32_t kSentinel = 0x80000048u;
 
 uint32_t s_gen_count;
+
+// The inputs the armed word stands for, at pc: 1 when one of them refuses
+// it. With every one of them quiet, and the tracker's epoch brought up to
+// its inputs, the word is cleared, so that the next steps test it alone.
+__attribute__((noinline)) bool armed_refuses(const psx_bios_dispatch_table* t, uint32_t pc)
+{
+    if (((uint32_t)g_psx_game_start_armed | (uint32_t)g_ls_func_window_hi | (uint32_t)g_ls_func_active) != 0 ||
+        ((uintptr_t)g_psx_bios_hle_hook | (uintptr_t)g_psx_func_override_hook | (uintptr_t)g_psx_mod_guest_functions) !=
+            0 ||
+        t != g_psx_chain_route_table || t->rows != g_psx_chain_route_rows || t->row_count != g_psx_chain_route_count)
+        return true;
+    dirty_ram_native_epoch_now();
+    if (g_psx_vsync_query_func == 0 && g_guest_span_hi == 0 && dirty_ram_native_inputs_changed() == 0) {
+        g_psx_chain_armed = 0;
+        return false;
+    }
+    return pc == g_psx_vsync_query_func || guest_span_contains(pc & 0x1FFFFFFFu);
+}
 
 // What psx_check_interrupts_entry_inline at pc would do when it ends at
 // its quiet end with nothing flushed (a flush could run a device service):
@@ -51,32 +70,30 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
     const psx_bios_dispatch_table* const t = d.table;
     const uint32_t pc = ctx->pc;
     const uint32_t epoch_in = g_psx_service_epoch;
-    // psx_dispatch_chain_next's own steps first and its route word
-    if (__builtin_expect(pc == 0 || pc == d.stop ||
-                             ((pc & 3u) | g_rfe_escape_pending | g_psx_call_bail | (uint32_t)g_psx_game_start_armed |
-                              (uint32_t)g_ls_func_window_hi | (uint32_t)g_ls_func_active) != 0 ||
-                             ((uintptr_t)g_psx_bios_hle_hook | (uintptr_t)g_psx_func_override_hook |
-                              (uintptr_t)g_psx_mod_guest_functions) != 0,
+    // psx_dispatch_chain_next's own steps first and its route word; the
+    // inputs that seldom change (the marker, the function check, the hooks,
+    // the loop's table, the vsync shortcut, the span) through the armed
+    // word. Every refusal comes before the first effect, so their order
+    // does not matter.
+    if (__builtin_expect(pc == 0 || pc == d.stop || ((pc & 3u) | g_rfe_escape_pending | g_psx_call_bail) != 0 ||
+                             (g_psx_chain_armed != 0 && armed_refuses(t, pc)),
                          0))
         return nullptr;
     uint32_t number = 0;
     const psx_game_dispatch_row* const row = psx_game_row_at(pc, &number);
     if (__builtin_expect(!row || (want != 0 && (uintptr_t)row->fn != want), 0))
         return nullptr;
-    const uint32_t epoch = dirty_ram_native_epoch_now();
-    if (__builtin_expect(t != g_psx_chain_route_table || t->rows != g_psx_chain_route_rows ||
-                             t->row_count != g_psx_chain_route_count || g_psx_game_route_kept[number] != epoch ||
-                             !psx_game_row_kept_at(number, epoch),
-                         0))
+    // the epoch's inputs but the switches' count are the armed word's too
+    const uint32_t epoch = (g_psx_chain_armed | (g_psx_switch_gen ^ g_dirty_ram_native_seen.switch_gen)) == 0
+                               ? g_dirty_ram_native_epoch_value
+                               : dirty_ram_native_epoch_now();
+    if (__builtin_expect(g_psx_game_route_kept[number] != epoch || !psx_game_row_kept_at(number, epoch), 0))
         return nullptr;
     // the finish of the function before, the loop's top and the native
     // attempt: no pump, marker, span, function check, vsync shortcut or
     // interrupt check with work
     const int check = entry_check_quiet(ctx, pc);
-    if (__builtin_expect(check == 0 || interp_exit_pump_due(g_interp_insns_run) || pc == kSentinel ||
-                             (g_psx_vsync_query_func != 0 && pc == g_psx_vsync_query_func) ||
-                             guest_span_contains(pc & 0x1FFFFFFFu),
-                         0))
+    if (__builtin_expect(check == 0 || interp_exit_pump_due(g_interp_insns_run) || pc == kSentinel, 0))
         return nullptr;
     // the trace is the chain's first effect: tested and recorded in one
     if (__builtin_expect(!g_psx_diag->fntrace_record_quiet(ctx, pc), 0))
@@ -107,6 +124,8 @@ uint32_t interp_direct_open(const psx_bios_dispatch_table* t, uint32_t stop)
     if (gen == 0)
         gen = s_gen_count = 1;
     g_interp_direct = InterpDirect{t, stop, gen, 0};
+    // the loop's table may be another (or changed in place)
+    psx_chain_arm();
     return gen;
 }
 

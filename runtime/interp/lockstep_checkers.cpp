@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "core/chain_armed.h"
 #include "interp/interp_exec.h"
 #include "interp/interp_internal.h"
 #include "interp/interp_deps.h"
@@ -299,6 +300,7 @@ void ls_func_enter(uint32_t entry, CPUState* cpu) {
     }
     if (!checkable(entry)) return;
     g_ls_func_active = 1;
+    psx_chain_arm();
     s_lsf_recording = 0;
     s_lsf_saw_irq = 0;
     s_lsf_dispatch_entry = entry;
@@ -311,6 +313,7 @@ void ls_func_exit(uint32_t entry, CPUState* cpu, int32_t result) {
     if (recorded) g_ls_mode = LS_MODE_OFF;
     s_lsf_recording = 0;
     g_ls_func_active = 0;
+    psx_chain_arm();
     if (entry != s_lsf_dispatch_entry) {
         s_lsf_skip_conflict++;
         return;
@@ -330,6 +333,7 @@ void ls_set_record_only(int32_t flag) { s_ls_record_only = flag != 0; }
 void ls_func_set_window(uint32_t lo, uint32_t hi) {
     s_lsf_frame_lo = lo;
     g_ls_func_window_hi = hi;
+    psx_chain_arm();
 }
 void ls_func_set_record_only(int32_t flag) { s_lsf_record_only = flag != 0; }
 
@@ -337,6 +341,7 @@ void ls_checkers_reset(void) {
     if (s_ls_prev_valid || s_lsf_recording) g_ls_mode = LS_MODE_OFF;
     s_ls_prev_valid = g_ls_func_active = s_lsf_recording = s_lsf_saw_irq = 0;
     s_ls_frame_lo = s_ls_frame_hi = s_lsf_frame_lo = g_ls_func_window_hi = 0;
+    psx_chain_arm();
     s_ls_record_only = s_lsf_record_only = 0;
     s_ls_blocks_checked = s_lsf_checked = 0;
     s_lsf_skip_irq = s_lsf_skip_overflow = s_lsf_skip_unhandled = s_lsf_skip_conflict = s_lsf_skip_disabled = 0;

@@ -4,6 +4,8 @@
 // finish request, saved and restored around nested guest execution.
 #include "mods/mod_guest_functions.h"
 
+#include "core/chain_armed.h"
+
 #include <stddef.h>
 
 #include "mods/mod_plugin_context.h"
@@ -61,6 +63,7 @@ int mod_guest_functions_install(const PsxModGuestFunction* entries, uint32_t cou
         s_active[j] = e;
     }
     g_psx_mod_guest_functions = (int32_t)count;
+    psx_chain_arm();
     return 1;
 }
 

@@ -15,7 +15,7 @@ target_include_directories(test_core_clock PRIVATE ${CMAKE_SOURCE_DIR}/runtime $
 
 set(_core_machine_src
     ${_core_timing_src}
-    ${_core}/psx_dispatch.cpp ${_core}/psx_bios_backend.cpp ${_core}/psx_game_table.cpp ${_core}/traps.cpp
+    ${_core}/psx_dispatch.cpp ${_core}/psx_bios_backend.cpp ${_core}/psx_game_table.cpp ${_core}/chain_armed.cpp ${_core}/traps.cpp
     ${_core}/interrupts.cpp ${_core}/interrupts_delivery.cpp ${_core}/interrupts_events.cpp ${_core}/interrupts_diag.cpp ${_core}/cpu_exceptions.cpp ${_core}/scheduler.cpp ${_core}/psx_fiber.cpp
     ${CMAKE_SOURCE_DIR}/runtime/platform/psx_fiber_platform_${PSX_PLATFORM_OS}.cpp ${CMAKE_SOURCE_DIR}/runtime/platform/psx_files_${PSX_PLATFORM_OS}.cpp
     ${CMAKE_SOURCE_DIR}/runtime/mods/mod_guest_functions.cpp)

@@ -15,12 +15,14 @@
 
 #include "cg_harness.h"
 #include "core/body_carry.h"
+#include "core/chain_armed.h"
 #include "core/boot_phase.h"
 #include "config/psx_switches.h"
 #include "psx_body.h"
 #include "psx_translated.h"
 #include "core/dirty_ram.h"
 #include "core/interrupts.h"
+#include "core/load_accel.h"
 #include "core/mod_hooks.h"
 #include "core/psx_game_table.h"
 #include "diagnostics/diag_hooks.h"
@@ -484,6 +486,149 @@ TEST_F(GameNative, AChainedPcOnADirtyPageIsRefusedAsTheLoopRefusesIt)
     psx_switch_set(PSX_SW_FAIL_FAST_UNKNOWN_DISPATCH, nullptr);
 }
 
+// f: move s0, ra / jal g / nop, its return point jr s0 / addiu v0, v0, 1;
+// g on another page (jr ra / addiu v0, v0, 1). Their translations leave
+// for the call as translated bodies do, f running g directly and going on
+// at its own return point when g comes back; inside g a test's change is
+// made.
+constexpr uint32_t kMoveS0Ra = 0x03E08021u, kJalG = 0x0C000000u | (kG >> 2), kNop = 0u, kJrS0 = 0x02000008u;
+constexpr uint32_t kFRet = kF + 12;
+std::function<void()> s_inside_g;
+uint32_t s_direct_back = 0; // direct calls that came back to f's return point
+void direct_g(CPUState* c)
+{
+    g_psx_call_gen = 0;
+    g_psx_cyc_bb_defer += 1;
+    g_psx_body_entry = g_psx_body_entry_quiet = 0;
+    s_g_runs++;
+    if (s_inside_g)
+        s_inside_g();
+    c->gpr[2] += 100;
+    c->pc = c->gpr[31];
+    g_psx_body_carry = (uintptr_t)&direct_g;
+    psx_cyc_bb_defer_leave();
+}
+void direct_f(CPUState* c)
+{
+    for (;;) {
+        const uint32_t gen = g_psx_call_gen;
+        g_psx_call_gen = 0;
+        g_psx_cyc_bb_defer += 1;
+        g_psx_body_entry = g_psx_body_entry_quiet = 0;
+        if (c->pc == kFRet) {
+            c->pc = c->gpr[16];
+            c->gpr[2] += 10;
+            g_psx_body_carry = (uintptr_t)&direct_f;
+            psx_cyc_bb_defer_leave();
+            return;
+        }
+        c->gpr[2] += 1000;
+        c->gpr[16] = c->gpr[31];
+        c->gpr[31] = kFRet;
+        c->pc = kG;
+        if (!psx_body_call(c, PSX_BODY_ALL, (uintptr_t)&direct_f, gen))
+            return;
+        s_direct_back++;
+    }
+}
+const psx_game_code_range kCallRanges[] = {{kF, 20}, {kG, 8}};
+const psx_game_dispatch_row kCallRows[] = {
+    {kF, 0, 0, 1, direct_f}, {kFRet, kFRet, 0, 1, direct_f}, {kG, 0, 1, 1, direct_g}};
+const psx_game_table kCall = {kCallRows, 3, s_index, kTextSize / 4, kTextLo, kCallRanges, 2, kTextLo, kTextLo + kTextSize};
+
+int override_ret(CPUState* c, uint32_t phys)
+{
+    if (phys != kFRet)
+        return 0;
+    // a stage's function returns to ra: here where f would go on
+    c->gpr[2] = 55;
+    c->gpr[31] = c->gpr[16];
+    return 1;
+}
+
+// The direct call's steps test the armed word alone for the inputs that
+// seldom change: each of them changed inside the callee, through the call
+// that changes it, must stop the step back to f's return point where the
+// loop would refuse that PC, and only there.
+TEST_F(GameNative, ADirectCallSeesTheSeldomChangingInputsChangedInsideTheCallee)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> change, undo; // no undo: the change stays
+        bool back;                          // the step back to f's return point taken
+        uint32_t v0; // 1110 all translated, 1101 f's return point interpreted (1102 its new code), 55 the
+                     // override's
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, [] {}, true, 1110},
+        {"an override installed",
+         [] {
+             g_psx_func_override_hook = override_ret;
+             psx_chain_arm();
+         },
+         [] {
+             g_psx_func_override_hook = nullptr;
+             psx_chain_arm();
+         },
+         false, 55},
+        {"a guest span over the return point", [] { interp_span_set(kFRet, kFRet + 8); },
+         [] { interp_span_set(0, 0); }, false, 1101},
+        {"a guest span elsewhere", [] { interp_span_set(kG + 0x100u, kG + 0x108u); }, [] { interp_span_set(0, 0); },
+         true, 1110},
+        {"the vsync query at the return point", [] { psx_vsync_query_hle_configure(kFRet, 0, 0, 0, 0); },
+         [] { psx_vsync_query_hle_reset(); }, false, 1110},
+        {"the vsync query elsewhere", [] { psx_vsync_query_hle_configure(kG + 0x100u, 0, 0, 0, 0); },
+         [] { psx_vsync_query_hle_reset(); }, true, 1110},
+        {"the function check's window opened", [] { ls_func_set_window(0, 0xFFFFFFFFu); },
+         [] { ls_checkers_reset(); }, false, 1110},
+        {"the game's entry set, not started", [] { fntrace_set_game_range(0x00060000u); },
+         [] { fntrace_set_game_range(0); }, false, 1110},
+        {"a store into f's return point", [] { psx_write_word(0x80000000u | (kFRet + 4), kAddV0Two); }, nullptr,
+         false, 1102},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        ram_put(kF, kMoveS0Ra);
+        ram_put(kF + 4, kJalG);
+        ram_put(kF + 8, kNop);
+        ram_put(kFRet, kJrS0);
+        ram_put(kFRet + 4, kAddV0One);
+        ram_put(kG, kJrRa);
+        ram_put(kG + 4, kAddV0One);
+        std::memcpy(s_text_ref, cg_harness_ram() + kTextLo, kTextSize);
+        dirty_ram_register_text_image(kTextLo, s_text_ref, kTextSize);
+        s_index[(kFRet - kTextLo) / 4] = 2;
+        s_index[(kG - kTextLo) / 4] = 3;
+        psx_game_table_register(&kCall);
+        s_inside_g = nullptr;
+        // the first calls keep the verdicts the direct steps read
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(call_f(), 1110u);
+        s_direct_back = 0;
+        ASSERT_EQ(call_f(), 1110u);
+        ASSERT_EQ(s_direct_back, 1u) << "g run directly and back";
+        s_inside_g = c.change;
+        s_direct_back = 0;
+        const uint32_t v0 = call_f();
+        EXPECT_EQ(s_direct_back, c.back ? 1u : 0u);
+        EXPECT_EQ(v0, c.v0);
+        s_inside_g = nullptr;
+        if (!c.undo) {
+            TearDown();
+            continue;
+        }
+        c.undo();
+        // once the loop has kept its verdicts again, direct as before
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(call_f(), 1110u);
+        s_direct_back = 0;
+        EXPECT_EQ(call_f(), 1110u);
+        EXPECT_EQ(s_direct_back, 1u) << "direct again once undone";
+        TearDown();
+    }
+}
+
 // The fallback marks the game started at its entry where no trace of the
 // PC came first (a direct call, as guest spans make); the same call once
 // the game runs changes nothing.
@@ -620,6 +765,50 @@ TEST_F(GameNative, TheBodysWordInOneTestIsTheWordBitByBit)
         g_psx_cyc_bb_defer = bb_defer;
         TearDown();
     }
+}
+
+// A carried body's start reads the load-delay state's class itself: the
+// clean state in one test, every other state as the full look finds it.
+TEST_F(GameNative, ABodysStartFindsTheClassOfTheLoadDelayState)
+{
+    const uintptr_t self = 0x1000u;
+    struct Case {
+        const char* what;
+        std::function<void(CPUState&)> arrange;
+        uint32_t cls;
+    };
+    const Case cases[] = {
+        {"clean", [](CPUState&) {}, PSX_LD_CLEAN},
+        {"clean, the delay's upper bytes set", [](CPUState& c) { c.pending_load_delay = 0x105u; }, PSX_LD_CLEAN},
+        {"the no-register entry not the delay", [](CPUState& c) { c.load_stall[32] = 4; }, PSX_LD_UNKNOWN},
+        {"a load committed last", [](CPUState& c) { c.last_load_reg = 3; }, PSX_LD_UNKNOWN},
+        {"a load pending", [](CPUState& c) { c.pending_load_reg = 4; }, PSX_LD_PENDING(4)},
+        {"a shadow in the slot",
+         [](CPUState& c) {
+             c.load_stall[7] = 2;
+             c.load_stall_slot = 7;
+         },
+         PSX_LD_SHADOW(7, 2)},
+        {"an entry left past the slot", [](CPUState& c) { c.load_stall[31] = 1; }, PSX_LD_UNKNOWN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memset(ctx.load_stall, 0, sizeof ctx.load_stall);
+        ctx.pending_load_delay = 5;
+        ctx.load_stall[32] = 5;
+        ctx.load_stall_slot = 0;
+        ctx.last_load_reg = PSX_CPU_NO_LOAD_REG;
+        ctx.pending_load_reg = PSX_CPU_NO_LOAD_REG;
+        c.arrange(ctx);
+        PsxBody b;
+        g_psx_body_entry = self;
+        g_psx_body_entry_quiet = self;
+        const uint32_t pf = psx_body_enter(&ctx, &b, 1, 0u);
+        EXPECT_EQ((pf & PSX_BODY_LD_MASK) >> PSX_BODY_LD_SHIFT, c.cls);
+        EXPECT_EQ(pf & PSX_BODY_ALL, PSX_BODY_ALL) << "carried with the state handed over as quiet";
+    }
+    g_psx_body_entry = 0;
+    cg_harness_reset_machine(ctx);
 }
 
 // A direct call that found the interrupt state quiet hands that over with
