@@ -30,6 +30,29 @@ struct Body : CgRegion {
     bool in_run = false;
     std::string run_pc, run_info;
     unsigned runs = 0;     // numbers the runs' labels
+    // The code right after a run's outcome as worked out, whose word is
+    // then exactly the class cls's: the checks that word makes no-ops (a
+    // fall-through block's slice test, a unit run's walk test) emitted
+    // there are jumped over from the outcome, the other ways in keep them.
+    struct Skip {
+        size_t from = std::string::npos, to = std::string::npos; // the jump's place, the stretch's end
+        uint32_t cls = 0;
+        bool used = false;
+        std::string jump, label;
+    } skip;
+    // the check about to be emitted follows the outcome's stretch
+    bool skippable(uint32_t cls) const { return skip.to == out.size() && skip.cls == cls; }
+    bool skippable_whole() const { return skip.to == out.size(); }
+    // the stretch reaches the output's end (used: it holds a check)
+    void skip_extend(bool used) { skip.to = out.size(), skip.used |= used; }
+    void skip_close()
+    {
+        if (skip.used) {
+            out.insert(skip.to, skip.label + ":\n");
+            out.insert(skip.from, skip.jump);
+        }
+        skip = Skip{};
+    }
     bool direct = false;   // guest calls leave through call_x
     // Inside a run the registers it reads after writing them live in
     // locals (grN): loaded before the instruction that first reads them,
@@ -261,8 +284,11 @@ bool plan_run(Body& r, uint32_t a, bool block_start, uint32_t cls, unsigned most
     r.runs++;
     if (r.cur.unit) {
         // the inline unit timing counts on the run's worked-out charges
+        const bool dead = r.skippable(cls);
         r.line("if (__builtin_expect(pf != " + cg_k(PSX_BODY_EXPECT(cls)) + ", 0))");
         r.line("    pf = psx_body_walk(&b, pf);");
+        if (dead)
+            r.skip_extend(true);
     }
     // a register the run reads after writing it: elsewhere a memory
     // operand costs no more than a local, which a call out would spill
@@ -312,6 +338,7 @@ void end_run(Body& r)
     }
     r.line("    goto A" + n + ";");
     r.line("}");
+    r.skip_close();
     r.out += "C" + n + ":\n";
     if (run.end.charge)
         r.line("g_psx_cyc_batch += " + std::to_string(run.end.charge) + "u;");
@@ -319,7 +346,12 @@ void end_run(Body& r)
         r.line(w);
     if (run.end_cls != run.cls)
         r.line("pf ^= " + cg_k((run.cls ^ run.end_cls) << PSX_BODY_LD_SHIFT) + ";");
+    r.skip.from = r.out.size();
+    r.skip.jump = r.ind + "goto W" + n + ";\n";
+    r.skip.label = "W" + n;
+    r.skip.cls = run.end_cls;
     r.out += "A" + n + ":\n";
+    r.skip_extend(false);
     r.in_run = false;
 }
 
@@ -1161,8 +1193,10 @@ void emit_blocks(Body& r)
     for (uint32_t a = r.lo; a < r.hi;) {
         const bool start = r.starts.count(a) != 0;
         if (start) {
+            const bool after_run = r.skippable_whole();
             if (open && !r.bios()) {
-                // reached by falling through: a precise slice needs its test
+                // reached by falling through: a precise slice needs its
+                // test (a whole word makes it a no-op)
                 r.line("if (__builtin_expect(b.dl == 0, 0)) {");
                 r.line("    b.tk = tk;");
                 r.line("    pf = psx_body_block(ctx, &b, pf, " + cg_k(a) + ", " + std::to_string(r.block_length(a)) +
@@ -1171,8 +1205,12 @@ void emit_blocks(Body& r)
                 r.line("    if (pf & PSX_BODY_LEAVE)");
                 r.line("        goto epilogue_done;");
                 r.line("}");
+                if (after_run)
+                    r.skip_extend(true);
             }
             r.out += cg_label(a) + ":\n";
+            if (after_run)
+                r.skip_extend(false);
             const auto c = classes.find(a);
             cls = c != classes.end() ? c->second : PSX_LD_CLEAN;
             open = true;
@@ -1215,6 +1253,7 @@ void emit_blocks(Body& r)
     }
     if (r.in_run)
         end_run(r);
+    r.skip_close();
     if (open)
         emit_fall_through(r);
 }
