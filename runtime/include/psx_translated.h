@@ -53,6 +53,14 @@ PSX_BODY_STORE_FN(psx_body_st16, 1u, 2u)
 PSX_BODY_STORE_FN(psx_body_st8, 0u, 1u)
 #undef PSX_BODY_STORE_FN
 
+/* A burst of word stores' plain path out of line (psx_store_span_fast). */
+static inline __attribute__((noinline)) uint8_t* psx_body_st32_span(uint32_t lo, uint32_t hi, uint32_t pc, uint32_t n)
+{
+    return psx_store_span_fast(lo, hi, pc, n);
+}
+
+static inline __attribute__((always_inline)) void psx_body_put32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
+
 /* The body word needs the runtime's timing header; the generator's tests
    stand in their own for the per-instruction form, which never reads it. */
 #ifdef PSX_TIMING_FAST

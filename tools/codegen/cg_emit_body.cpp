@@ -65,6 +65,8 @@ struct Body : CgRegion {
     uint32_t dirty = 0;    // locals written by the run's earlier instructions
     uint32_t written = 0;  // written by the instruction being emitted
     uint32_t declared = 0; // every local the function uses
+    unsigned burst_left = 0; // stores of the run emitted with the one before
+    bool store_bus = false;  // stores take the bus, their plain path tested already
     Body(const CgProgram& p, const CgFunction& f, bool alias) : CgRegion(p, f, alias) {}
     void line(const std::string& s);
     void hold_start(uint32_t regs) { holding = true, keep = regs, held = dirty = written = 0; }
@@ -489,7 +491,9 @@ void effect_in_run(Body& r, const CgInsn& in)
         }
         // the guarded store PC of the low-RAM rules always takes the bus
         const bool land = (in.pc | r.p->form.run_or) != 0x00001CE4u;
-        if (land && !r.bios()) {
+        if (r.store_bus) {
+            r.line("    {");
+        } else if (land && !r.bios()) {
             // the plain path out of line: store sites are many
             const char* st = bytes == 4 ? "psx_body_st32" : bytes == 2 ? "psx_body_st16" : "psx_body_st8";
             r.line("    if (__builtin_expect((pf & PSX_BODY_STORE) && " + std::string(st) + "(a, " + val + ", " +
@@ -576,6 +580,71 @@ void effect_in_run(Body& r, const CgInsn& in)
     case CgOp::Sw: store("write_word", rt, 3, 4); break;
     default: break;
     }
+}
+
+// The word stores from the run's instruction i on that one test can take
+// (store_burst_plain): as many as follow off the first one's base, no fetch
+// between, offsets apart by multiples of 4 and within a page; 1 when no
+// other follows or the form stores otherwise.
+unsigned store_burst(const Body& r, unsigned i)
+{
+    const CgInsn& first = r.members[i];
+    auto plain = [&](const CgInsn& in) {
+        // the guarded store PC of the low-RAM rules always takes the bus
+        return in.op == CgOp::Sw && in.rs == first.rs && (in.pc | r.p->form.run_or) != 0x00001CE4u &&
+               ((uint32_t(in.simm) - uint32_t(first.simm)) & 3u) == 0;
+    };
+    if (r.bios() || r.in_slot || !plain(first))
+        return 1;
+    int32_t lo = first.simm, hi = first.simm;
+    unsigned k = 1;
+    for (; i + k < r.cur.n && i + k < r.members.size(); k++) {
+        const CgInsn& in = r.members[i + k];
+        if (!plain(in) || r.cur.fetch_at(i + k) || std::max(hi, in.simm) - std::min(lo, in.simm) >= 4096)
+            break;
+        lo = std::min(lo, in.simm), hi = std::max(hi, in.simm);
+    }
+    return k;
+}
+
+// k word stores of the run from its instruction being emitted on: one test
+// for their plain path, which lands them straight; else each its own way.
+void store_burst_plain(Body& r, unsigned k)
+{
+    const unsigned i0 = r.ri;
+    uint32_t reads = 0;
+    int32_t lo = r.members[i0].simm, hi = lo;
+    for (unsigned j = 0; j < k; j++) {
+        reads |= reads_of(r.members[i0 + j]);
+        lo = std::min(lo, r.members[i0 + j].simm), hi = std::max(hi, r.members[i0 + j].simm);
+    }
+    r.preload(reads);
+    const CgInsn& first = r.members[i0];
+    const std::string base = cg_gpr(first.rs);
+    r.line("{");
+    r.line("    uint8_t* const p = (pf & PSX_BODY_STORE) ? psx_body_st32_span(" + base + " + " + cg_k(uint32_t(lo)) + ", " +
+           base + " + " + cg_k(uint32_t(hi)) + ", " + r.run(r.members[i0 + k - 1].pc) + ", " + std::to_string(k) +
+           "u) : 0;");
+    r.line("    if (__builtin_expect(p != 0, 1)) {");
+    for (unsigned j = 0; j < k; j++) {
+        const CgInsn& in = r.members[i0 + j];
+        r.line("        psx_body_put32(p + " + std::to_string(in.simm - lo) + ", " + cg_gpr(in.rt) + ");");
+    }
+    // else each by the bus, exact as ever: the rare burst across a page
+    // or with a watched page or a word that asks for the bus
+    r.line("    } else {");
+    const std::string save = r.ind;
+    r.ind += "        ";
+    r.store_bus = true;
+    for (unsigned j = 0; j < k; j++) {
+        r.ri = i0 + j;
+        effect_in_run(r, r.members[i0 + j]);
+    }
+    r.store_bus = false;
+    r.ind = save;
+    r.ri = i0;
+    r.line("    }");
+    r.line("}");
 }
 
 // An instruction off a run (ctx committed): its fetch, its exact step, its
@@ -828,10 +897,20 @@ void emit_instruction(Body& r, uint32_t a, bool start)
     if (r.in_run) {
         r.commit();
         fetch_in_run(r, a);
-        if (!cg_is_transfer(in) || transfer)
-            r.preload(reads_of(in));
-        if (!cg_is_transfer(in))
-            effect_in_run(r, in);
+        if (r.burst_left) {
+            // landed with the burst's first store
+            r.burst_left--;
+        } else {
+            if (!cg_is_transfer(in) || transfer)
+                r.preload(reads_of(in));
+            if (!cg_is_transfer(in)) {
+                const unsigned k = store_burst(r, r.ri);
+                if (k > 1)
+                    store_burst_plain(r, k), r.burst_left = k - 1;
+                else
+                    effect_in_run(r, in);
+            }
+        }
         r.ri++;
         if (transfer)
             emit_transfer(r, in);
