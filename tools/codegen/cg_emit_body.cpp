@@ -67,6 +67,7 @@ struct Body : CgRegion {
     uint32_t declared = 0; // every local the function uses
     unsigned burst_left = 0; // stores of the run emitted with the one before
     bool store_bus = false;  // stores take the bus, their plain path tested already
+    bool load_bus = false;   // loads take their full path, their plain path tested already
     Body(const CgProgram& p, const CgFunction& f, bool alias) : CgRegion(p, f, alias) {}
     void line(const std::string& s);
     void hold_start(uint32_t regs) { holding = true, keep = regs, held = dirty = written = 0; }
@@ -460,11 +461,15 @@ void effect_in_run(Body& r, const CgInsn& in)
         // a misaligned address fails the RAM test and raises its address
         // error on the slow path (the BIOS form trapped it above)
         const unsigned al = r.bios() ? 0u : align;
-        r.line("    if (__builtin_expect(" + ok + " && psx_body_ram" + (al ? "_aligned(a, " + std::to_string(al) + "u)" : "(a)") +
-               ", 1)) {");
-        if (in.rt != 0)
-            r.line("        " + rt + " = " + cast + fast + "(a);");
-        r.line("    } else {");
+        if (r.load_bus) {
+            r.line("    {");
+        } else {
+            r.line("    if (__builtin_expect(" + ok + " && psx_body_ram" +
+                   (al ? "_aligned(a, " + std::to_string(al) + "u)" : "(a)") + ", 1)) {");
+            if (in.rt != 0)
+                r.line("        " + rt + " = " + cast + fast + "(a);");
+            r.line("    } else {");
+        }
         r.flush("        ");
         r.line("        " + sync(r, false));
         if (al)
@@ -582,16 +587,18 @@ void effect_in_run(Body& r, const CgInsn& in)
     }
 }
 
-// The word stores from the run's instruction i on that one test can take
-// (store_burst_plain): as many as follow off the first one's base, no fetch
-// between, offsets apart by multiples of 4 and within a page; 1 when no
-// other follows or the form stores otherwise.
-unsigned store_burst(const Body& r, unsigned i)
+// The word stores (or word loads) from the run's instruction i on that one
+// test can take (burst_plain): as many as follow off the first one's base,
+// no fetch between, offsets apart by multiples of 4 and within a page, no
+// load but the last into the base; 1 when no other follows or the form
+// accesses otherwise.
+unsigned access_burst(const Body& r, unsigned i)
 {
     const CgInsn& first = r.members[i];
     auto plain = [&](const CgInsn& in) {
         // the guarded store PC of the low-RAM rules always takes the bus
-        return in.op == CgOp::Sw && in.rs == first.rs && (in.pc | r.p->form.run_or) != 0x00001CE4u &&
+        return (in.op == CgOp::Sw || in.op == CgOp::Lw) && in.op == first.op && in.rs == first.rs &&
+               (in.op == CgOp::Lw || (in.pc | r.p->form.run_or) != 0x00001CE4u) &&
                ((uint32_t(in.simm) - uint32_t(first.simm)) & 3u) == 0;
     };
     if (r.bios() || r.in_slot || !plain(first))
@@ -600,11 +607,56 @@ unsigned store_burst(const Body& r, unsigned i)
     unsigned k = 1;
     for (; i + k < r.cur.n && i + k < r.members.size(); k++) {
         const CgInsn& in = r.members[i + k];
-        if (!plain(in) || r.cur.fetch_at(i + k) || std::max(hi, in.simm) - std::min(lo, in.simm) >= 4096)
+        const CgInsn& before = r.members[i + k - 1];
+        if (!plain(in) || r.cur.fetch_at(i + k) || std::max(hi, in.simm) - std::min(lo, in.simm) >= 4096 ||
+            (before.op == CgOp::Lw && before.rt == first.rs))
             break;
         lo = std::min(lo, in.simm), hi = std::max(hi, in.simm);
     }
     return k;
+}
+
+// k word loads of the run from its instruction being emitted on: one test
+// for their plain path, which reads RAM straight; else each its full path.
+void load_burst_plain(Body& r, unsigned k)
+{
+    const unsigned i0 = r.ri;
+    int32_t lo = r.members[i0].simm, hi = lo;
+    for (unsigned j = 0; j < k; j++)
+        lo = std::min(lo, r.members[i0 + j].simm), hi = std::max(hi, r.members[i0 + j].simm);
+    const CgInsn& first = r.members[i0];
+    r.preload(reads_of(first));
+    const std::string base = cg_gpr(first.rs);
+    r.line("{");
+    r.line("    const uint32_t lo = " + base + " + " + cg_k(uint32_t(lo)) + ", hi = " + base + " + " +
+           cg_k(uint32_t(hi)) + ";");
+    r.line("    if (__builtin_expect((pf & PSX_BODY_MEM) && psx_body_ram_span(lo, hi), 1)) {");
+    r.line("        const uint8_t* const p = psx_ram_at(lo);");
+    const uint32_t written = r.written;
+    for (unsigned j = 0; j < k; j++) {
+        const CgInsn& in = r.members[i0 + j];
+        if (in.rt != 0)
+            r.line("        " + cg_gpr(in.rt) + " = psx_body_get32(p + " + std::to_string(in.simm - lo) + ");");
+    }
+    const uint32_t fast_written = r.written;
+    // the other path times and loads each in turn, from the state before
+    r.written = written;
+    r.line("    } else {");
+    const std::string save = r.ind;
+    r.ind += "        ";
+    r.load_bus = true;
+    for (unsigned j = 0; j < k; j++) {
+        r.ri = i0 + j;
+        if (j)
+            r.commit();
+        effect_in_run(r, r.members[i0 + j]);
+    }
+    r.load_bus = false;
+    r.ind = save;
+    r.ri = i0;
+    r.written |= fast_written;
+    r.line("    }");
+    r.line("}");
 }
 
 // k word stores of the run from its instruction being emitted on: one test
@@ -904,8 +956,10 @@ void emit_instruction(Body& r, uint32_t a, bool start)
             if (!cg_is_transfer(in) || transfer)
                 r.preload(reads_of(in));
             if (!cg_is_transfer(in)) {
-                const unsigned k = store_burst(r, r.ri);
-                if (k > 1)
+                const unsigned k = access_burst(r, r.ri);
+                if (k > 1 && in.op == CgOp::Lw)
+                    load_burst_plain(r, k), r.burst_left = k - 1;
+                else if (k > 1)
                     store_burst_plain(r, k), r.burst_left = k - 1;
                 else
                     effect_in_run(r, in);
