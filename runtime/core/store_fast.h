@@ -52,6 +52,22 @@ static inline __attribute__((always_inline)) int psx_store_page_fast(uint32_t ad
             1u) == 0;
 }
 
+/* Word stores that follow one another off one base register, their plain
+   path tested once: lo and hi the lowest and highest of their addresses,
+   all of them apart by multiples of 4, so that one page nothing watches
+   with lo aligned in RAM holds them all. Then n stores are counted, pc (the
+   last one's) is the store PC, and the host address of lo is returned for
+   them to land through; 0: nothing done, each store goes its own way. */
+static inline __attribute__((always_inline)) uint8_t* psx_store_span_fast(uint32_t lo, uint32_t hi, uint32_t pc,
+                                                                          uint32_t n)
+{
+    if (((lo ^ hi) >> DIRTY_RAM_PAGE_SHIFT) != 0 || !psx_store_page_fast(lo, 3u))
+        return 0;
+    g_debug_last_store_pc = pc;
+    g_guest_store_count += n;
+    return g_psx_ram + (lo & g_psx_ram_mask);
+}
+
 /* Whether a byte load from plain RAM may read it directly now (no read
    watch, no DMA in progress), as psx_cyc_load_byte decides. */
 static inline __attribute__((always_inline)) int psx_ram_byte_direct_ok(void)

@@ -53,6 +53,30 @@ PSX_BODY_STORE_FN(psx_body_st16, 1u, 2u)
 PSX_BODY_STORE_FN(psx_body_st8, 0u, 1u)
 #undef PSX_BODY_STORE_FN
 
+/* A burst of word stores' plain path out of line (psx_store_span_fast). */
+static inline __attribute__((noinline)) uint8_t* psx_body_st32_span(uint32_t lo, uint32_t hi, uint32_t pc, uint32_t n)
+{
+    return psx_store_span_fast(lo, hi, pc, n);
+}
+
+static inline __attribute__((always_inline)) void psx_body_put32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
+
+/* Word loads that follow one another off one base register, their plain
+   path tested once: lo and hi the lowest and highest of their addresses,
+   all of them apart by multiples of 4, so that lo aligned in plain RAM and
+   hi in its page hold them all (they then read through psx_ram_at(lo)). */
+static inline __attribute__((always_inline)) int psx_body_ram_span(uint32_t lo, uint32_t hi)
+{
+    return ((lo & (0x5F800000u | 3u)) | ((lo ^ hi) >> DIRTY_RAM_PAGE_SHIFT)) == 0;
+}
+static inline __attribute__((always_inline)) const uint8_t* psx_ram_at(uint32_t a) { return g_psx_ram + (a & g_psx_ram_mask); }
+static inline __attribute__((always_inline)) uint32_t psx_body_get32(const uint8_t* p)
+{
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
 /* The body word needs the runtime's timing header; the generator's tests
    stand in their own for the per-instruction form, which never reads it. */
 #ifdef PSX_TIMING_FAST

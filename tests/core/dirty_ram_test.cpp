@@ -539,4 +539,29 @@ TEST_F(DirtyRam, StoresLandOnlyWhereTheTrackerHasNothingToSee) {
     EXPECT_EQ(g_guest_store_count, count + 6);
 }
 
+// Stores off one base tested once land only where every one of them would
+// alone: one page, plain, the lowest aligned in RAM. Then they count as
+// that many stores of the last one's PC.
+TEST_F(DirtyRam, StoresTestedTogetherLandOnlyWhereEachWouldAlone) {
+    overlay_watch_set_range(0x50000u, 0x1000u);
+    struct Case {
+        uint32_t lo, hi;
+        int lands;
+    } cases[] = {
+        {0x80030010u, 0x80030034u, 1}, {0x00030FF8u, 0x00030FFCu, 1}, {0xA0031000u, 0xA0031000u, 1},
+        {0x8004FFF8u, 0x80050000u, 0}, // the high one in a watched page above a plain one
+        {0x80030FFCu, 0x80031000u, 0}, // two plain pages: not one test
+        {0x80050000u, 0x80050008u, 0}, {0x8000FFF0u, 0x8000FFF8u, 0}, {0x80030012u, 0x80030016u, 0},
+        {0x1F800010u, 0x1F800014u, 0}, {0x80200100u, 0x80200104u, 0},
+    };
+    for (const Case& c : cases) {
+        g_debug_last_store_pc = 0;
+        const uint64_t count = g_guest_store_count;
+        uint8_t* const p = psx_store_span_fast(c.lo, c.hi, 0x80012340u, 3u);
+        EXPECT_EQ(p, c.lands ? g_psx_ram + (c.lo & g_psx_ram_mask) : nullptr) << std::hex << c.lo;
+        EXPECT_EQ(g_guest_store_count - count, c.lands ? 3u : 0u) << std::hex << c.lo;
+        EXPECT_EQ(g_debug_last_store_pc, c.lands ? 0x80012340u : 0u) << std::hex << c.lo;
+    }
+}
+
 }  // namespace

@@ -30,6 +30,29 @@ struct Body : CgRegion {
     bool in_run = false;
     std::string run_pc, run_info;
     unsigned runs = 0;     // numbers the runs' labels
+    // The code right after a run's outcome as worked out, whose word is
+    // then exactly the class cls's: the checks that word makes no-ops (a
+    // fall-through block's slice test, a unit run's walk test) emitted
+    // there are jumped over from the outcome, the other ways in keep them.
+    struct Skip {
+        size_t from = std::string::npos, to = std::string::npos; // the jump's place, the stretch's end
+        uint32_t cls = 0;
+        bool used = false;
+        std::string jump, label;
+    } skip;
+    // the check about to be emitted follows the outcome's stretch
+    bool skippable(uint32_t cls) const { return skip.to == out.size() && skip.cls == cls; }
+    bool skippable_whole() const { return skip.to == out.size(); }
+    // the stretch reaches the output's end (used: it holds a check)
+    void skip_extend(bool used) { skip.to = out.size(), skip.used |= used; }
+    void skip_close()
+    {
+        if (skip.used) {
+            out.insert(skip.to, skip.label + ":\n");
+            out.insert(skip.from, skip.jump);
+        }
+        skip = Skip{};
+    }
     bool direct = false;   // guest calls leave through call_x
     // Inside a run the registers it reads after writing them live in
     // locals (grN): loaded before the instruction that first reads them,
@@ -42,6 +65,9 @@ struct Body : CgRegion {
     uint32_t dirty = 0;    // locals written by the run's earlier instructions
     uint32_t written = 0;  // written by the instruction being emitted
     uint32_t declared = 0; // every local the function uses
+    unsigned burst_left = 0; // stores of the run emitted with the one before
+    bool store_bus = false;  // stores take the bus, their plain path tested already
+    bool load_bus = false;   // loads take their full path, their plain path tested already
     Body(const CgProgram& p, const CgFunction& f, bool alias) : CgRegion(p, f, alias) {}
     void line(const std::string& s);
     void hold_start(uint32_t regs) { holding = true, keep = regs, held = dirty = written = 0; }
@@ -261,8 +287,11 @@ bool plan_run(Body& r, uint32_t a, bool block_start, uint32_t cls, unsigned most
     r.runs++;
     if (r.cur.unit) {
         // the inline unit timing counts on the run's worked-out charges
+        const bool dead = r.skippable(cls);
         r.line("if (__builtin_expect(pf != " + cg_k(PSX_BODY_EXPECT(cls)) + ", 0))");
         r.line("    pf = psx_body_walk(&b, pf);");
+        if (dead)
+            r.skip_extend(true);
     }
     // a register the run reads after writing it: elsewhere a memory
     // operand costs no more than a local, which a call out would spill
@@ -312,6 +341,7 @@ void end_run(Body& r)
     }
     r.line("    goto A" + n + ";");
     r.line("}");
+    r.skip_close();
     r.out += "C" + n + ":\n";
     if (run.end.charge)
         r.line("g_psx_cyc_batch += " + std::to_string(run.end.charge) + "u;");
@@ -319,7 +349,12 @@ void end_run(Body& r)
         r.line(w);
     if (run.end_cls != run.cls)
         r.line("pf ^= " + cg_k((run.cls ^ run.end_cls) << PSX_BODY_LD_SHIFT) + ";");
+    r.skip.from = r.out.size();
+    r.skip.jump = r.ind + "goto W" + n + ";\n";
+    r.skip.label = "W" + n;
+    r.skip.cls = run.end_cls;
     r.out += "A" + n + ":\n";
+    r.skip_extend(false);
     r.in_run = false;
 }
 
@@ -427,11 +462,15 @@ void effect_in_run(Body& r, const CgInsn& in)
         // a misaligned address fails the RAM test and raises its address
         // error on the slow path (the BIOS form trapped it above)
         const unsigned al = r.bios() ? 0u : align;
-        r.line("    if (__builtin_expect(" + ok + " && psx_body_ram" + (al ? "_aligned(a, " + std::to_string(al) + "u)" : "(a)") +
-               ", 1)) {");
-        if (in.rt != 0)
-            r.line("        " + rt + " = " + cast + fast + "(a);");
-        r.line("    } else {");
+        if (r.load_bus) {
+            r.line("    {");
+        } else {
+            r.line("    if (__builtin_expect(" + ok + " && psx_body_ram" +
+                   (al ? "_aligned(a, " + std::to_string(al) + "u)" : "(a)") + ", 1)) {");
+            if (in.rt != 0)
+                r.line("        " + rt + " = " + cast + fast + "(a);");
+            r.line("    } else {");
+        }
         r.flush("        ");
         r.line("        " + sync(r, false));
         if (al)
@@ -458,7 +497,9 @@ void effect_in_run(Body& r, const CgInsn& in)
         }
         // the guarded store PC of the low-RAM rules always takes the bus
         const bool land = (in.pc | r.p->form.run_or) != 0x00001CE4u;
-        if (land && !r.bios()) {
+        if (r.store_bus) {
+            r.line("    {");
+        } else if (land && !r.bios()) {
             // the plain path out of line: store sites are many
             const char* st = bytes == 4 ? "psx_body_st32" : bytes == 2 ? "psx_body_st16" : "psx_body_st8";
             r.line("    if (__builtin_expect((pf & PSX_BODY_STORE) && " + std::string(st) + "(a, " + val + ", " +
@@ -545,6 +586,118 @@ void effect_in_run(Body& r, const CgInsn& in)
     case CgOp::Sw: store("write_word", rt, 3, 4); break;
     default: break;
     }
+}
+
+// The word stores (or word loads) from the run's instruction i on that one
+// test can take (burst_plain): as many as follow off the first one's base,
+// no fetch between, offsets apart by multiples of 4 and within a page, no
+// load but the last into the base; 1 when no other follows or the form
+// accesses otherwise.
+unsigned access_burst(const Body& r, unsigned i)
+{
+    const CgInsn& first = r.members[i];
+    auto plain = [&](const CgInsn& in) {
+        // the guarded store PC of the low-RAM rules always takes the bus
+        return (in.op == CgOp::Sw || in.op == CgOp::Lw) && in.op == first.op && in.rs == first.rs &&
+               (in.op == CgOp::Lw || (in.pc | r.p->form.run_or) != 0x00001CE4u) &&
+               ((uint32_t(in.simm) - uint32_t(first.simm)) & 3u) == 0;
+    };
+    if (r.bios() || r.in_slot || !plain(first))
+        return 1;
+    int32_t lo = first.simm, hi = first.simm;
+    unsigned k = 1;
+    for (; i + k < r.cur.n && i + k < r.members.size(); k++) {
+        const CgInsn& in = r.members[i + k];
+        const CgInsn& before = r.members[i + k - 1];
+        if (!plain(in) || r.cur.fetch_at(i + k) || std::max(hi, in.simm) - std::min(lo, in.simm) >= 4096 ||
+            (before.op == CgOp::Lw && before.rt == first.rs))
+            break;
+        lo = std::min(lo, in.simm), hi = std::max(hi, in.simm);
+    }
+    return k;
+}
+
+// k word loads of the run from its instruction being emitted on: one test
+// for their plain path, which reads RAM straight; else each its full path.
+void load_burst_plain(Body& r, unsigned k)
+{
+    const unsigned i0 = r.ri;
+    int32_t lo = r.members[i0].simm, hi = lo;
+    for (unsigned j = 0; j < k; j++)
+        lo = std::min(lo, r.members[i0 + j].simm), hi = std::max(hi, r.members[i0 + j].simm);
+    const CgInsn& first = r.members[i0];
+    r.preload(reads_of(first));
+    const std::string base = cg_gpr(first.rs);
+    r.line("{");
+    r.line("    const uint32_t lo = " + base + " + " + cg_k(uint32_t(lo)) + ", hi = " + base + " + " +
+           cg_k(uint32_t(hi)) + ";");
+    r.line("    if (__builtin_expect((pf & PSX_BODY_MEM) && psx_body_ram_span(lo, hi), 1)) {");
+    r.line("        const uint8_t* const p = psx_ram_at(lo);");
+    const uint32_t written = r.written;
+    for (unsigned j = 0; j < k; j++) {
+        const CgInsn& in = r.members[i0 + j];
+        if (in.rt != 0)
+            r.line("        " + cg_gpr(in.rt) + " = psx_body_get32(p + " + std::to_string(in.simm - lo) + ");");
+    }
+    const uint32_t fast_written = r.written;
+    // the other path times and loads each in turn, from the state before
+    r.written = written;
+    r.line("    } else {");
+    const std::string save = r.ind;
+    r.ind += "        ";
+    r.load_bus = true;
+    for (unsigned j = 0; j < k; j++) {
+        r.ri = i0 + j;
+        if (j)
+            r.commit();
+        effect_in_run(r, r.members[i0 + j]);
+    }
+    r.load_bus = false;
+    r.ind = save;
+    r.ri = i0;
+    r.written |= fast_written;
+    r.line("    }");
+    r.line("}");
+}
+
+// k word stores of the run from its instruction being emitted on: one test
+// for their plain path, which lands them straight; else each its own way.
+void store_burst_plain(Body& r, unsigned k)
+{
+    const unsigned i0 = r.ri;
+    uint32_t reads = 0;
+    int32_t lo = r.members[i0].simm, hi = lo;
+    for (unsigned j = 0; j < k; j++) {
+        reads |= reads_of(r.members[i0 + j]);
+        lo = std::min(lo, r.members[i0 + j].simm), hi = std::max(hi, r.members[i0 + j].simm);
+    }
+    r.preload(reads);
+    const CgInsn& first = r.members[i0];
+    const std::string base = cg_gpr(first.rs);
+    r.line("{");
+    r.line("    uint8_t* const p = (pf & PSX_BODY_STORE) ? psx_body_st32_span(" + base + " + " + cg_k(uint32_t(lo)) + ", " +
+           base + " + " + cg_k(uint32_t(hi)) + ", " + r.run(r.members[i0 + k - 1].pc) + ", " + std::to_string(k) +
+           "u) : 0;");
+    r.line("    if (__builtin_expect(p != 0, 1)) {");
+    for (unsigned j = 0; j < k; j++) {
+        const CgInsn& in = r.members[i0 + j];
+        r.line("        psx_body_put32(p + " + std::to_string(in.simm - lo) + ", " + cg_gpr(in.rt) + ");");
+    }
+    // else each by the bus, exact as ever: the rare burst across a page
+    // or with a watched page or a word that asks for the bus
+    r.line("    } else {");
+    const std::string save = r.ind;
+    r.ind += "        ";
+    r.store_bus = true;
+    for (unsigned j = 0; j < k; j++) {
+        r.ri = i0 + j;
+        effect_in_run(r, r.members[i0 + j]);
+    }
+    r.store_bus = false;
+    r.ind = save;
+    r.ri = i0;
+    r.line("    }");
+    r.line("}");
 }
 
 // An instruction off a run (ctx committed): its fetch, its exact step, its
@@ -797,10 +950,22 @@ void emit_instruction(Body& r, uint32_t a, bool start)
     if (r.in_run) {
         r.commit();
         fetch_in_run(r, a);
-        if (!cg_is_transfer(in) || transfer)
-            r.preload(reads_of(in));
-        if (!cg_is_transfer(in))
-            effect_in_run(r, in);
+        if (r.burst_left) {
+            // landed with the burst's first store
+            r.burst_left--;
+        } else {
+            if (!cg_is_transfer(in) || transfer)
+                r.preload(reads_of(in));
+            if (!cg_is_transfer(in)) {
+                const unsigned k = access_burst(r, r.ri);
+                if (k > 1 && in.op == CgOp::Lw)
+                    load_burst_plain(r, k), r.burst_left = k - 1;
+                else if (k > 1)
+                    store_burst_plain(r, k), r.burst_left = k - 1;
+                else
+                    effect_in_run(r, in);
+            }
+        }
         r.ri++;
         if (transfer)
             emit_transfer(r, in);
@@ -1162,8 +1327,10 @@ void emit_blocks(Body& r)
     for (uint32_t a = r.lo; a < r.hi;) {
         const bool start = r.starts.count(a) != 0;
         if (start) {
+            const bool after_run = r.skippable_whole();
             if (open && !r.bios()) {
-                // reached by falling through: a precise slice needs its test
+                // reached by falling through: a precise slice needs its
+                // test (a whole word makes it a no-op)
                 r.line("if (__builtin_expect(b.dl == 0, 0)) {");
                 r.line("    b.tk = tk;");
                 r.line("    pf = psx_body_block(ctx, &b, pf, " + cg_k(a) + ", " + std::to_string(r.block_length(a)) +
@@ -1172,8 +1339,12 @@ void emit_blocks(Body& r)
                 r.line("    if (pf & PSX_BODY_LEAVE)");
                 r.line("        goto epilogue_done;");
                 r.line("}");
+                if (after_run)
+                    r.skip_extend(true);
             }
             r.out += cg_label(a) + ":\n";
+            if (after_run)
+                r.skip_extend(false);
             const auto c = classes.find(a);
             cls = c != classes.end() ? c->second : PSX_LD_CLEAN;
             open = true;
@@ -1216,6 +1387,7 @@ void emit_blocks(Body& r)
     }
     if (r.in_run)
         end_run(r);
+    r.skip_close();
     if (open)
         emit_fall_through(r);
 }
