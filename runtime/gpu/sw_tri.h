@@ -784,8 +784,10 @@ void raster_textured_bytes_record(const RasterTarget& t, const int* xs, const in
 void raster_shaded_textured_bytes_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g);
 // The same on the native target for records not yet tested for a line:
 // the narrow block's set-up finds one as no area, every other form tests
-// before it takes a palette.
-void raster_textured_packet_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g);
-void raster_shaded_textured_packet_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g);
+// before it takes a palette. bx0 and bx1: the least and greatest of xs.
+void raster_textured_packet_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g, int bx0,
+                                   int bx1);
+void raster_shaded_textured_packet_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g,
+                                          int bx0, int bx1);
 
 }  // namespace sw

@@ -76,13 +76,16 @@ void draw_shaded_textured_bytes(const RasterTarget& t, const int* x, const int* 
     raster_shaded_textured_bytes_record(t, x, y, g);
 }
 
-// The same on the native target, not yet tested for a line.
-void draw_textured_packet(const RasterTarget& t, const int* x, const int* y, const GrTriangle* g) {
-    raster_textured_packet_record(t, x, y, g);
+// A packet's on the native target, not yet tested for a line, with its
+// x range.
+using PacketDraw = void (*)(const RasterTarget& t, const GrPacketTriangle* p);
+
+void draw_textured_packet(const RasterTarget& t, const GrPacketTriangle* p) {
+    raster_textured_packet_record(t, p->t.x, p->t.y, &p->t, p->x_lo, p->x_hi);
 }
 
-void draw_shaded_textured_packet(const RasterTarget& t, const int* x, const int* y, const GrTriangle* g) {
-    raster_shaded_textured_packet_record(t, x, y, g);
+void draw_shaded_textured_packet(const RasterTarget& t, const GrPacketTriangle* p) {
+    raster_shaded_textured_packet_record(t, p->t.x, p->t.y, &p->t, p->x_lo, p->x_hi);
 }
 
 // The high-resolution and wide targets of one triangle, when either is
@@ -143,10 +146,10 @@ __attribute__((always_inline)) inline void draw_textured_targets(const GrTriangl
 // A packet's textured kind: on the native target alone, unfiltered, the
 // record's entry tests for a line itself (kNative), where the narrow block
 // finds one without a test of its own.
-template <TriangleDraw kDraw, TriangleDraw kNative>
-__attribute__((always_inline)) inline void draw_packet_textured_targets(const GrTriangle* g) {
-    if (g_sw.packet_others) return draw_textured_targets<kDraw>(g);
-    kNative(native_target(), g->x, g->y, g);
+template <TriangleDraw kDraw, PacketDraw kNative>
+__attribute__((always_inline)) inline void draw_packet_textured_targets(const GrPacketTriangle* p) {
+    if (g_sw.packet_others) return draw_textured_targets<kDraw>(&p->t);
+    kNative(native_target(), p);
     consume_hints();
 }
 
@@ -191,15 +194,15 @@ void sw_packet_gouraud_triangle(const GrTriangle* g, int semi, int mode) {
     draw_targets<draw_gouraud>(g);
 }
 
-void sw_packet_textured_triangle(const GrTriangle* g, uint32_t colour, int raw, int semi, int mode) {
+void sw_packet_textured_triangle(const GrPacketTriangle* p, uint32_t colour, int raw, int semi, int mode) {
     modulation_set_colour(colour, raw);
     packet_blend(semi, mode);
-    draw_packet_textured_targets<draw_textured_bytes, draw_textured_packet>(g);
+    draw_packet_textured_targets<draw_textured_bytes, draw_textured_packet>(p);
 }
 
-void sw_packet_shaded_textured_triangle(const GrTriangle* g, int semi, int mode) {
+void sw_packet_shaded_textured_triangle(const GrPacketTriangle* p, int semi, int mode) {
     packet_blend(semi, mode);
-    draw_packet_textured_targets<draw_shaded_textured_bytes, draw_shaded_textured_packet>(g);
+    draw_packet_textured_targets<draw_shaded_textured_bytes, draw_shaded_textured_packet>(p);
 }
 
 void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,
