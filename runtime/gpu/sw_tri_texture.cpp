@@ -1683,8 +1683,9 @@ __attribute__((noinline)) void textured_record_refill(const RasterTarget& t, con
 // read (narrow_ok), at most eight columns wide inside the row. The small
 // forms take what it leaves. kBytes: u and v are known to be bytes.
 // kLine: the record may be a line, which takes no palette. kPacket: a
-// packet's on the native target, unfiltered (the packet entry sends every
-// other draw elsewhere), with bx0 and bx1 the least and greatest of xs.
+// packet's on the native target, unfiltered, with no perspective hint (the
+// packet entry sends every other draw elsewhere), with bx0 and bx1 the
+// least and greatest of xs.
 template <bool kShaded, bool kBytes = false, bool kLine = false, bool kPacket = false>
 __attribute__((always_inline)) inline void textured_record(const RasterTarget& t, const int* xs, const int* ys,
                                                            const GrTriangle* g, int bx0 = 0, int bx1 = 0) {
@@ -1698,8 +1699,8 @@ __attribute__((always_inline)) inline void textured_record(const RasterTarget& t
         return;
     }
 #if defined(SW_TRI_AVX2)
-    const int filter = kPacket ? 0 : g_sw.texture_filter;
-    if ((g_sw.perspective_valid | filter | g_sw.mask_check_bit | g_sw.semi_trans_enabled) == 0 && g_tri_avx2) {
+    const int persp = kPacket ? 0 : g_sw.perspective_valid, filter = kPacket ? 0 : g_sw.texture_filter;
+    if ((persp | filter | g_sw.mask_check_bit | g_sw.semi_trans_enabled) == 0 && g_tri_avx2) {
         if constexpr (!kPacket) {
             bx0 = std::min({xs[0], xs[1], xs[2]});
             bx1 = std::max({xs[0], xs[1], xs[2]});

@@ -145,12 +145,12 @@ __attribute__((always_inline)) inline void draw_textured_targets(const GrTriangl
 
 // A packet's textured kind: on the native target alone, unfiltered, the
 // record's entry tests for a line itself (kNative), where the narrow block
-// finds one without a test of its own.
+// finds one without a test of its own. No hint stands (the packet entries'
+// terms): that draw has none to spend, and is the last call.
 template <TriangleDraw kDraw, PacketDraw kNative>
 __attribute__((always_inline)) inline void draw_packet_textured_targets(const GrPacketTriangle* p) {
     if (g_sw.packet_others) return draw_textured_targets<kDraw>(&p->t);
     kNative(native_target(), p);
-    consume_hints();
 }
 
 }  // namespace
