@@ -16,6 +16,7 @@
 #include <stddef.h>
 #include <string.h>
 
+#include "gpu/sw_renderer.h"
 #include "gpu/sw_span.h"
 #include "gpu/sw_tri.h"
 
@@ -1744,14 +1745,26 @@ void raster_shaded_textured_bytes_record(const RasterTarget& t, const int* xs, c
     textured_record<true, true>(t, xs, ys, g);
 }
 
-void raster_textured_packet_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g, int bx0,
-                                   int bx1) {
-    textured_record<false, true, true, true>(t, xs, ys, g, bx0, bx1);
-}
-
-void raster_shaded_textured_packet_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g,
-                                          int bx0, int bx1) {
-    textured_record<true, true, true, true>(t, xs, ys, g, bx0, bx1);
-}
-
 }  // namespace sw
+
+// A GP0 packet's textured kinds (sw_renderer.h): with the record's entry
+// laid into them, the narrow block's arguments are made once. On the
+// native target, unfiltered, not yet tested for a line, no hint standing.
+extern "C" {
+
+void sw_packet_textured_triangle(const GrPacketTriangle* p, uint32_t colour, int raw, int semi, int mode) {
+    using namespace sw;
+    modulation_set_colour(colour, raw);
+    packet_blend(semi, mode);
+    if (g_sw.packet_others) return packet_textured_others(&p->t);
+    textured_record<false, true, true, true>(native_target(), p->t.x, p->t.y, &p->t, p->x_lo, p->x_hi);
+}
+
+void sw_packet_shaded_textured_triangle(const GrPacketTriangle* p, int semi, int mode) {
+    using namespace sw;
+    packet_blend(semi, mode);
+    if (g_sw.packet_others) return packet_shaded_textured_others(&p->t);
+    textured_record<true, true, true, true>(native_target(), p->t.x, p->t.y, &p->t, p->x_lo, p->x_hi);
+}
+
+}  // extern "C"
