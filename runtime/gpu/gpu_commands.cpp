@@ -8,6 +8,7 @@
 #include "gpu/gpu_mod_packets.h"
 #include "gpu/gpu_neighbours.h"
 #include "gpu/gpu_render.h"
+#include "gpu/gpu_tri_words.h"
 #include "gpu/gpu_whole_run.h"
 #include "gpu/gpu_ws_hooks.h"
 #include "gpu/gpu_ws_state.h"
@@ -148,12 +149,13 @@ void decode_triangle_texture(uint32_t cmd, GrTriangle* t) {
 }
 
 // Set-up, precision and draw of a placed triangle with the offset applied
-// (its vertices and, textured, its texture words in t), for one layout:
-// its word indices are constants. kModPackets: a shaded textured triangle
-// may be a mod's packet (only the forms in use while mods have packet
-// memory test for one).
+// (its vertices and, textured, its texture words in p->t; textured, its x
+// range in p), for one layout: its word indices are constants. kModPackets:
+// a shaded textured triangle may be a mod's packet (only the forms in use
+// while mods have packet memory test for one).
 template <int kLayout, bool kModPackets = false>
-__attribute__((always_inline)) inline void emit_layout(GrTriangle* t) {
+__attribute__((always_inline)) inline void emit_layout(GrPacketTriangle* p) {
+    GrTriangle* const t = &p->t;
     constexpr int v0 = kTriV[kLayout][0], v1 = kTriV[kLayout][1], v2 = kTriV[kLayout][2];
     constexpr int c0 = kTriC[kLayout][0], c1 = kTriC[kLayout][1], c2 = kTriC[kLayout][2];
     const uint32_t* b = fifo.gp0_cmd_buf;
@@ -164,7 +166,7 @@ __attribute__((always_inline)) inline void emit_layout(GrTriangle* t) {
         gr_packet_flat_triangle(t, semi, semi_transparency);
     } else if constexpr (kLayout == 1) {
         prepare_texture_triangle(v0, v1, v2);
-        gr_packet_textured_triangle(t, b[0] & 0xFFFFFF, raw, semi, semi_transparency);
+        gr_packet_textured_triangle(p, b[0] & 0xFFFFFF, raw, semi, semi_transparency);
     } else if constexpr (kLayout == 2) {
         t->c[0] = b[c0] & 0xFFFFFF;
         t->c[1] = b[c1] & 0xFFFFFF;
@@ -179,23 +181,27 @@ __attribute__((always_inline)) inline void emit_layout(GrTriangle* t) {
         t->c[1] = b[c1] & 0xFFFFFF;
         t->c[2] = b[c2] & 0xFFFFFF;
         t->raw = raw;
-        gr_packet_shaded_textured_triangle(t, semi, semi_transparency);
+        gr_packet_shaded_textured_triangle(p, semi, semi_transparency);
     }
 }
 
-void emit_triangle(uint32_t cmd, GrTriangle* t) {
+void emit_triangle(uint32_t cmd, GrPacketTriangle* p) {
+    const int* x = p->t.x;
+    p->x_lo = std::min({x[0], x[1], x[2]});
+    p->x_hi = std::max({x[0], x[1], x[2]});
     switch (cmd & 0x3C) {
-    case 0x20: return emit_layout<0>(t);
-    case 0x24: return emit_layout<1>(t);
-    case 0x30: return emit_layout<2>(t);
-    default: return emit_layout<3, true>(t);  // 0x34
+    case 0x20: return emit_layout<0>(p);
+    case 0x24: return emit_layout<1>(p);
+    case 0x30: return emit_layout<2>(p);
+    default: return emit_layout<3, true>(p);  // 0x34
     }
 }
 
 void exec_triangle(uint32_t cmd) {
     if ((cmd & 0x04) && g_gpu_ws->native_wide_projective_draw()) return;
     const int* vi = kTriV[triangle_layout(cmd)];
-    GrTriangle t;
+    GrPacketTriangle p;
+    GrTriangle& t = p.t;
     int32_t* xs = t.x;
     int32_t* ys = t.y;
     for (int k = 0; k < 3; ++k) parse_vertex(fifo.gp0_cmd_buf[vi[k]], &xs[k], &ys[k]);
@@ -205,7 +211,7 @@ void exec_triangle(uint32_t cmd) {
     g_gpu_ws->nw_hud_shift_vertices(xs, 3);
     add_offset(xs, ys, 3);
     if (draw_area_out_bbox(xs, ys, 3)) return;
-    emit_triangle(cmd, &t);
+    emit_triangle(cmd, &p);
 }
 
 // A polygon packet while no wide-picture work is pending: the vertices are
@@ -214,45 +220,55 @@ void exec_triangle(uint32_t cmd) {
 // would not change. One form per kind of polygon, so that the word indices
 // are constants.
 template <bool kTex, bool kShaded, bool kMod = false>
-__attribute__((always_inline)) inline void plain_triangle(uint32_t cmd) {
+__attribute__((always_inline)) inline void plain_triangle(uint32_t cmd, const uint32_t* b) {
     constexpr int step = 1 + (kTex ? 1 : 0) + (kShaded ? 1 : 0);
     constexpr int layout = (kShaded ? 2 : 0) + (kTex ? 1 : 0);
-    const uint32_t* b = fifo.gp0_cmd_buf;
-    const uint32_t w0 = b[1], w1 = b[1 + step], w2 = b[1 + 2 * step];
-    const int32_t x0 = sext11(w0), x1 = sext11(w1), x2 = sext11(w2);
-    const int32_t y0 = sext11(w0 >> 16), y1 = sext11(w1 >> 16), y2 = sext11(w2 >> 16);
-    const int32_t lx = x0 < x1 ? x0 : x1, hx = x0 < x1 ? x1 : x0;
-    const int32_t ly = y0 < y1 ? y0 : y1, hy = y0 < y1 ? y1 : y0;
-    const int32_t minx = lx < x2 ? lx : x2, maxx = hx > x2 ? hx : x2;
-    const int32_t miny = ly < y2 ? ly : y2, maxy = hy > y2 ? hy : y2;
-    // the vertices wait in the record for the offset, so that few values
-    // stay live across the pre-steps
-    GrTriangle t;
-    t.x[0] = x0;
-    t.x[1] = x1;
-    t.x[2] = x2;
-    t.y[0] = y0;
-    t.y[1] = y1;
-    t.y[2] = y2;
+    const __m128i xy = tri_vertices(tri_vertex_words<step, kTex>(b));
+    uint32_t lo, hi;
+    tri_box(xy, &lo, &hi);
+    const uint32_t v0 = (uint32_t)_mm_cvtsi128_si32(xy);
+    const int32_t x0 = (int16_t)v0, y0 = (int32_t)v0 >> 16;
+    const int32_t minx = (int16_t)lo, miny = (int32_t)lo >> 16, maxx = (int16_t)hi, maxy = (int32_t)hi >> 16;
+    // the vertices go into the record with the offset at once, so that no
+    // vector stays live across the pre-steps (which change no offset)
+    GrPacketTriangle p;
+    GrTriangle& t = p.t;
+    tri_store_vertices(&t, xy, draw_offset_x, draw_offset_y);
     ws_plain_prestep_as(cmd, true, kShaded, x0, y0, minx, maxx);
     ++fifo.gp0_draw_count;
-    if constexpr (kTex) decode_texture_words<layout>(&t);
+    if constexpr (kTex) {
+        tri_store_texcoords(&t, tri_texture_words<step>(b));
+        const uint32_t clut = b[2] >> 16, page = b[2 + step] >> 16;
+        t.clut_x = (int)((clut & 0x3F) * 16);
+        t.clut_y = (int)((clut >> 6) & 0x1FF);
+        t.texpage = (int)(page & 0x1FF);
+        apply_texpage(page);
+    }
     if (maxx - minx > 1023 || maxy - miny > 511) {
-        if (gpu_triangle_rejected(t.x, t.y, 0, 2)) return;
+        // the size limit sees the vertices before the offset
+        int32_t xs[3], ys[3];
+        for (int k = 0; k < 3; ++k) {
+            xs[k] = sext11(b[1 + k * step]);
+            ys[k] = sext11(b[1 + k * step] >> 16);
+        }
+        if (gpu_triangle_rejected(xs, ys, 0, 2)) return;
     }
     const int32_t ox = draw_offset_x, oy = draw_offset_y;
     // outside native-wide mode the draw area's own bounds stand
     if (draw_area_right < minx + ox || maxx + ox < draw_area_left || maxy + oy < draw_area_top ||
         draw_area_bottom < miny + oy)
         return;
-    add_offset(t.x, t.y, 3);
-    emit_layout<layout, kMod>(&t);
+    if constexpr (kTex) {
+        p.x_lo = minx + ox;
+        p.x_hi = maxx + ox;
+    }
+    emit_layout<layout, kMod>(&p);
 }
 
 template <bool kTex, bool kQuad, bool kShaded, bool kMod = false>
-__attribute__((always_inline)) inline void plain_polygon(uint32_t cmd) {
+__attribute__((always_inline)) inline void plain_polygon(uint32_t cmd, const uint32_t* words) {
     if constexpr (!kQuad) {
-        plain_triangle<kTex, kShaded, kMod>(cmd);
+        plain_triangle<kTex, kShaded, kMod>(cmd, words);
     } else {
         constexpr int step = 1 + (kTex ? 1 : 0) + (kShaded ? 1 : 0);
         // the quad's vertices for its handler
@@ -503,17 +519,18 @@ __attribute__((noinline)) void general_packet(uint32_t cmd) {
 }
 
 // A polygon packet of one kind. Polygons, the bulk of a scene, skip the
-// general steps when no wide-picture work applies.
+// general steps when no wide-picture work applies. words: the packet's (the
+// command buffer, or the run it was copied from).
 template <bool kTex, bool kQuad, bool kShaded, bool kMod = false>
-__attribute__((always_inline)) inline void polygon_packet(uint32_t cmd) {
+__attribute__((always_inline)) inline void polygon_packet(uint32_t cmd, const uint32_t* words) {
     ++fifo.gp0_opcode_count[cmd];
-    if (!ws_work_pending(s_general_only)) return plain_polygon<kTex, kQuad, kShaded, kMod>(cmd);
+    if (!ws_work_pending(s_general_only)) return plain_polygon<kTex, kQuad, kShaded, kMod>(cmd, words);
     general_packet(cmd);
 }
 
 template <bool kTex, bool kQuad, bool kShaded, bool kMod = false>
 void exec_polygon_packet() {
-    polygon_packet<kTex, kQuad, kShaded, kMod>(fifo.gp0_cmd_buf[0] >> 24);
+    polygon_packet<kTex, kQuad, kShaded, kMod>(fifo.gp0_cmd_buf[0] >> 24, fifo.gp0_cmd_buf);
 }
 
 constexpr Gp0ExecTable make_exec_table() {
@@ -538,7 +555,7 @@ void gp0_whole_polygon(const uint32_t* words, uint32_t source) {
     constexpr int n = gp0_polygon_length(kTex, kQuad, kShaded);
     const uint32_t cmd = words[0] >> 24;
     gp0_run_whole_packet(words, n, source, gp0_last_source(source, n),
-                         [cmd] { polygon_packet<kTex, kQuad, kShaded>(cmd); });
+                         [cmd, words] { polygon_packet<kTex, kQuad, kShaded>(cmd, words); });
 }
 
 template void gp0_whole_polygon<false, false, false>(const uint32_t*, uint32_t);
@@ -556,7 +573,7 @@ namespace {
 void whole_mod_triangle(const uint32_t* words, uint32_t source) {
     const uint32_t cmd = words[0] >> 24;
     gp0_run_whole_packet(words, 9, source, gp0_last_source(source, 9),
-                         [cmd] { polygon_packet<true, false, true, true>(cmd); });
+                         [cmd, words] { polygon_packet<true, false, true, true>(cmd, words); });
 }
 
 }  // namespace

@@ -264,7 +264,8 @@ inline void clear_hints() {
 }
 
 // The software back end's packet entry of a kind: its blend and its draw.
-using SwPacketDraw = void (*)(const GrTriangle* t, int semi, int mode);
+template <class Record>
+using SwPacketDraw = void (*)(const Record* t, int semi, int mode);
 
 // A packet's triangle: its blend, the hints' clear, then the draw, the
 // calls the separate setters and the draw would make.
@@ -288,15 +289,20 @@ __attribute__((noinline)) void packet_textured_any(const GrTriangle* t, uint32_t
     packet_triangle_any<&RenderBackend::draw_textured_triangle, true>(t, semi, mode);
 }
 
-template <TriangleSlot kSlot, bool kTextured>
-__attribute__((always_inline)) inline void packet_triangle(const GrTriangle* t, int semi, int mode,
-                                                           SwPacketDraw sw) {
+// The record itself; a packet's without its x range, which only the
+// software entry reads.
+inline const GrTriangle* record_of(const GrTriangle* t) { return t; }
+inline const GrTriangle* record_of(const GrPacketTriangle* p) { return &p->t; }
+
+template <TriangleSlot kSlot, bool kTextured, class Record>
+__attribute__((always_inline)) inline void packet_triangle(const Record* t, int semi, int mode,
+                                                           SwPacketDraw<Record> sw) {
     if (sw_packet_short()) {
         g_hd_semi = semi;
         g_hd_perspective = 0;
         return sw(t, semi, mode);
     }
-    packet_triangle_any<kSlot, kTextured>(t, semi, mode);
+    packet_triangle_any<kSlot, kTextured>(record_of(t), semi, mode);
 }
 
 }  // namespace
@@ -448,17 +454,17 @@ void gr_packet_gouraud_triangle(const GrTriangle* t, int semi, int mode) {
     packet_triangle<&RenderBackend::draw_gouraud_triangle, false>(t, semi, mode, sw_packet_gouraud_triangle);
 }
 
-void gr_packet_textured_triangle(const GrTriangle* t, uint32_t colour, int raw, int semi, int mode) {
+void gr_packet_textured_triangle(const GrPacketTriangle* p, uint32_t colour, int raw, int semi, int mode) {
     // The software entry takes the factors with the blend and the draw.
     if (sw_packet_short()) {
         g_hd_semi = semi;
         g_hd_perspective = 0;
-        return sw_packet_textured_triangle(t, colour, raw, semi, mode);
+        return sw_packet_textured_triangle(p, colour, raw, semi, mode);
     }
-    packet_textured_any(t, colour, raw, semi, mode);
+    packet_textured_any(&p->t, colour, raw, semi, mode);
 }
 
-void gr_packet_shaded_textured_triangle(const GrTriangle* t, int semi, int mode) {
+void gr_packet_shaded_textured_triangle(const GrPacketTriangle* t, int semi, int mode) {
     packet_triangle<&RenderBackend::draw_shaded_textured_triangle, true>(t, semi, mode, sw_packet_shaded_textured_triangle);
 }
 

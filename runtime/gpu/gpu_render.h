@@ -62,11 +62,12 @@ void gr_shaded_textured_triangle(const GrTriangle* t);
 /* A GP0 triangle packet's set-up and draw in one call: the calls
    gr_set_semi_transparency(semi, mode), gr_clear_triangle_hints() and the
    kind's record draw make one after the other, the textured kind's
-   gr_set_color_modulation (from its 24-bit colour and raw flag) first. */
+   gr_set_color_modulation (from its 24-bit colour and raw flag) first.
+   The textured kinds' records come with their x range. */
 void gr_packet_flat_triangle(const GrTriangle* t, int semi, int mode);
 void gr_packet_gouraud_triangle(const GrTriangle* t, int semi, int mode);
-void gr_packet_textured_triangle(const GrTriangle* t, uint32_t colour, int raw, int semi, int mode);
-void gr_packet_shaded_textured_triangle(const GrTriangle* t, int semi, int mode);
+void gr_packet_textured_triangle(const GrPacketTriangle* p, uint32_t colour, int raw, int semi, int mode);
+void gr_packet_shaded_textured_triangle(const GrPacketTriangle* p, int semi, int mode);
 void gr_draw_flat_rect(int x, int y, int w, int h, uint16_t colour);
 void gr_draw_textured_rect(int x, int y, int w, int h, int u, int v, int clut_x, int clut_y,
                            int texpage);

@@ -24,6 +24,14 @@ typedef struct GrTriangle {
     int clut_x, clut_y, texpage, raw;
 } GrTriangle;
 
+/* A GP0 packet's textured triangle: its record and the least and greatest
+   of its x[], which the packet's decode has at hand and the software back
+   end's entry would otherwise find again. */
+typedef struct GrPacketTriangle {
+    GrTriangle t;
+    int x_lo, x_hi;
+} GrPacketTriangle;
+
 /* The records of the scalar draw forms (gr_draw_*, sw_draw_*). */
 static inline GrTriangle gr_flat_record(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour) {
     const GrTriangle t = {{x0, x1, x2}, {y0, y1, y2}, {0, 0, 0}, {0, 0, 0}, {colour, 0, 0}, 0, 0, 0, 0};
@@ -42,6 +50,13 @@ static inline GrTriangle gr_textured_record(int x0, int y0, int u0, int v0, uint
     const GrTriangle t = {{x0, x1, x2}, {y0, y1, y2}, {u0, u1, u2}, {v0, v1, v2}, {c0, c1, c2},
                           clut_x, clut_y, texpage, raw};
     return t;
+}
+
+/* A record as a packet's, its x range found. */
+static inline GrPacketTriangle gr_packet_record(GrTriangle t) {
+    const int a = t.x[0] < t.x[1] ? t.x[0] : t.x[1], b = t.x[0] < t.x[1] ? t.x[1] : t.x[0];
+    const GrPacketTriangle p = {t, a < t.x[2] ? a : t.x[2], b > t.x[2] ? b : t.x[2]};
+    return p;
 }
 
 /* The console GPU's palette cache, as a back end that keeps one holds it:

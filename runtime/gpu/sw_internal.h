@@ -101,6 +101,11 @@ inline void modulation_set(int r, int g, int b, int raw) {
     g_sw.mod_b = (uint8_t)(b >> 3);
     g_sw.raw_texture = raw;
 }
+// A packet's blend, as sw_set_semi_transparency sets it.
+inline void packet_blend(int semi, int mode) {
+    g_sw.semi_trans_enabled = semi;
+    g_sw.semi_trans_mode = mode & 3;
+}
 // The same from a 24-bit colour word (red in bits 0-7): the three factors
 // as one word of bytes, read and compared at once and stored only when
 // they change, as the packets' factors mostly stay.

@@ -60,11 +60,13 @@ void sw_shaded_textured_triangle(const GrTriangle* t);
 /* A GP0 packet's triangle: sw_set_semi_transparency(semi, mode), then the
    kind's draw from its record; the flat-lit textured kind first
    sw_set_color_modulation from its 24-bit colour and raw flag. The
-   textured kinds' u and v are bytes (0..255), as GP0 gives them. */
+   textured kinds' u and v are bytes (0..255), as GP0 gives them, and their
+   records come with their x range; they are called with no sub-pixel or
+   perspective hint standing (the forwarders take them only then). */
 void sw_packet_flat_triangle(const GrTriangle* t, int semi, int mode);
 void sw_packet_gouraud_triangle(const GrTriangle* t, int semi, int mode);
-void sw_packet_textured_triangle(const GrTriangle* t, uint32_t colour, int raw, int semi, int mode);
-void sw_packet_shaded_textured_triangle(const GrTriangle* t, int semi, int mode);
+void sw_packet_textured_triangle(const GrPacketTriangle* p, uint32_t colour, int raw, int semi, int mode);
+void sw_packet_shaded_textured_triangle(const GrPacketTriangle* p, int semi, int mode);
 /* Clamp box of the bilinear fetch for a triangle. */
 void sw_tri_uv_limits(const int* xs, const int* ys, const int* us, const int* vs);
 /* The same limits (u min, v min, u max, v max) into lim; affine: no

@@ -782,10 +782,9 @@ void raster_shaded_textured_record(const RasterTarget& t, const int* xs, const i
 // The same for records whose u and v are bytes (0..255), as GP0 packets'.
 void raster_textured_bytes_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g);
 void raster_shaded_textured_bytes_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g);
-// The same on the native target for records not yet tested for a line:
-// the narrow block's set-up finds one as no area, every other form tests
-// before it takes a palette.
-void raster_textured_packet_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g);
-void raster_shaded_textured_packet_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g);
+// The packets' textured kinds while more than the native target's plain
+// form is drawn (sw_triangle.cpp).
+void packet_textured_others(const GrTriangle* g);
+void packet_shaded_textured_others(const GrTriangle* g);
 
 }  // namespace sw

@@ -16,6 +16,7 @@
 #include <stddef.h>
 #include <string.h>
 
+#include "gpu/sw_renderer.h"
 #include "gpu/sw_span.h"
 #include "gpu/sw_tri.h"
 
@@ -1682,10 +1683,13 @@ __attribute__((noinline)) void textured_record_refill(const RasterTarget& t, con
 // filter or window, coordinates as GP0 gives them, a page the block may
 // read (narrow_ok), at most eight columns wide inside the row. The small
 // forms take what it leaves. kBytes: u and v are known to be bytes.
-// kLine: the record may be a line, which takes no palette.
-template <bool kShaded, bool kBytes = false, bool kLine = false>
+// kLine: the record may be a line, which takes no palette. kPacket: a
+// packet's on the native target, unfiltered, with no perspective hint (the
+// packet entry sends every other draw elsewhere), with bx0 and bx1 the
+// least and greatest of xs.
+template <bool kShaded, bool kBytes = false, bool kLine = false, bool kPacket = false>
 __attribute__((always_inline)) inline void textured_record(const RasterTarget& t, const int* xs, const int* ys,
-                                                           const GrTriangle* g) {
+                                                           const GrTriangle* g, int bx0 = 0, int bx1 = 0) {
     uint64_t clut_key;
     memcpy(&clut_key, (const char*)g + offsetof(GrTriangle, clut_x), sizeof clut_key);
     if (!tex_setup_holds(clut_key, g->texpage)) {
@@ -1696,18 +1700,26 @@ __attribute__((always_inline)) inline void textured_record(const RasterTarget& t
         return;
     }
 #if defined(SW_TRI_AVX2)
-    if ((g_sw.perspective_valid | g_sw.texture_filter | g_sw.mask_check_bit | g_sw.semi_trans_enabled) == 0 && g_tri_avx2) {
-        const int bx0 = std::min({xs[0], xs[1], xs[2]}), bx1 = std::max({xs[0], xs[1], xs[2]});
+    const int persp = kPacket ? 0 : g_sw.perspective_valid, filter = kPacket ? 0 : g_sw.texture_filter;
+    if ((persp | filter | g_sw.mask_check_bit | g_sw.semi_trans_enabled) == 0 && g_tri_avx2) {
+        if constexpr (!kPacket) {
+            bx0 = std::min({xs[0], xs[1], xs[2]});
+            bx1 = std::max({xs[0], xs[1], xs[2]});
+        }
         const TexSetup& setup = g_tex_setup;
         const void* entries;
         if constexpr (kShaded)
             entries = g->raw ? setup.narrow_shaded_raw : setup.narrow_shaded;
         else
             entries = g_sw.raw_texture ? setup.narrow_flat_raw : setup.narrow_flat;
-        if (bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= (int)t.stride &&
+        // the native target's rows are 1024 pixels
+        const int stride = kPacket ? 1024 : (int)t.stride;
+        if (bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= stride &&
             (kBytes || (in_0_255(g->u[0], g->u[1], g->u[2]) && in_0_255(g->v[0], g->v[1], g->v[2]))) &&
             entries) {
-            static_cast<const NarrowRecord*>(entries)[PixelState::marks(t)](t, xs, ys, g, bx0, bx1);
+            // the native target's pixels are VRAM
+            const bool marks = kPacket ? g_psx_vram_dirty_tracking != 0 : PixelState::marks(t);
+            static_cast<const NarrowRecord*>(entries)[marks](t, xs, ys, g, bx0, bx1);
             return;
         }
     }
@@ -1733,12 +1745,26 @@ void raster_shaded_textured_bytes_record(const RasterTarget& t, const int* xs, c
     textured_record<true, true>(t, xs, ys, g);
 }
 
-void raster_textured_packet_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g) {
-    textured_record<false, true, true>(t, xs, ys, g);
-}
-
-void raster_shaded_textured_packet_record(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g) {
-    textured_record<true, true, true>(t, xs, ys, g);
-}
-
 }  // namespace sw
+
+// A GP0 packet's textured kinds (sw_renderer.h): with the record's entry
+// laid into them, the narrow block's arguments are made once. On the
+// native target, unfiltered, not yet tested for a line, no hint standing.
+extern "C" {
+
+void sw_packet_textured_triangle(const GrPacketTriangle* p, uint32_t colour, int raw, int semi, int mode) {
+    using namespace sw;
+    modulation_set_colour(colour, raw);
+    packet_blend(semi, mode);
+    if (g_sw.packet_others) return packet_textured_others(&p->t);
+    textured_record<false, true, true, true>(native_target(), p->t.x, p->t.y, &p->t, p->x_lo, p->x_hi);
+}
+
+void sw_packet_shaded_textured_triangle(const GrPacketTriangle* p, int semi, int mode) {
+    using namespace sw;
+    packet_blend(semi, mode);
+    if (g_sw.packet_others) return packet_shaded_textured_others(&p->t);
+    textured_record<true, true, true, true>(native_target(), p->t.x, p->t.y, &p->t, p->x_lo, p->x_hi);
+}
+
+}  // extern "C"

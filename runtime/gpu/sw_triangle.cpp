@@ -76,15 +76,6 @@ void draw_shaded_textured_bytes(const RasterTarget& t, const int* x, const int* 
     raster_shaded_textured_bytes_record(t, x, y, g);
 }
 
-// The same on the native target, not yet tested for a line.
-void draw_textured_packet(const RasterTarget& t, const int* x, const int* y, const GrTriangle* g) {
-    raster_textured_packet_record(t, x, y, g);
-}
-
-void draw_shaded_textured_packet(const RasterTarget& t, const int* x, const int* y, const GrTriangle* g) {
-    raster_shaded_textured_packet_record(t, x, y, g);
-}
-
 // The high-resolution and wide targets of one triangle, when either is
 // bound. Out of line, so that a draw on the native target alone holds
 // nothing across its call.
@@ -119,12 +110,6 @@ __attribute__((always_inline)) inline void draw_targets(const GrTriangle* g) {
     consume_hints();
 }
 
-// A packet's blend, as sw_set_semi_transparency sets it.
-inline void packet_blend(int semi, int mode) {
-    g_sw.semi_trans_enabled = semi;
-    g_sw.semi_trans_mode = mode & 3;
-}
-
 template <TriangleDraw kDraw>
 __attribute__((noinline)) void draw_filtered(const GrTriangle* g) {
     sw_tri_uv_limits(g->x, g->y, g->u, g->v);
@@ -140,17 +125,12 @@ __attribute__((always_inline)) inline void draw_textured_targets(const GrTriangl
     draw_targets<kDraw>(g);
 }
 
-// A packet's textured kind: on the native target alone, unfiltered, the
-// record's entry tests for a line itself (kNative), where the narrow block
-// finds one without a test of its own.
-template <TriangleDraw kDraw, TriangleDraw kNative>
-__attribute__((always_inline)) inline void draw_packet_textured_targets(const GrTriangle* g) {
-    if (g_sw.packet_others) return draw_textured_targets<kDraw>(g);
-    kNative(native_target(), g->x, g->y, g);
-    consume_hints();
-}
-
 }  // namespace
+
+// The packets' textured kinds while more than the native target's plain
+// form is drawn (packet_others).
+void packet_textured_others(const GrTriangle* g) { draw_textured_targets<draw_textured_bytes>(g); }
+void packet_shaded_textured_others(const GrTriangle* g) { draw_textured_targets<draw_shaded_textured_bytes>(g); }
 
 }  // namespace sw
 
@@ -189,17 +169,6 @@ void sw_packet_flat_triangle(const GrTriangle* g, int semi, int mode) {
 void sw_packet_gouraud_triangle(const GrTriangle* g, int semi, int mode) {
     packet_blend(semi, mode);
     draw_targets<draw_gouraud>(g);
-}
-
-void sw_packet_textured_triangle(const GrTriangle* g, uint32_t colour, int raw, int semi, int mode) {
-    modulation_set_colour(colour, raw);
-    packet_blend(semi, mode);
-    draw_packet_textured_targets<draw_textured_bytes, draw_textured_packet>(g);
-}
-
-void sw_packet_shaded_textured_triangle(const GrTriangle* g, int semi, int mode) {
-    packet_blend(semi, mode);
-    draw_packet_textured_targets<draw_shaded_textured_bytes, draw_shaded_textured_packet>(g);
 }
 
 void sw_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,

@@ -250,10 +250,14 @@ std::vector<std::vector<uint32_t>> make_stream(uint32_t seed, int packets) {
         if (pick < 45) {  // polygons, every variant
             const uint32_t cmd = 0x20 + any(32);
             const bool tex = cmd & 0x04, quad = cmd & 0x08, shaded = cmd & 0x10;
+            // now and then at most eight columns wide, as the narrow blocks
+            // take them, at any column (the blocks' column tests)
+            const bool narrow = any(3) == 0;
+            const int nx = coord(-8, 1023), ny = coord(0, 300);
             p.push_back(cmd << 24 | colour());
             for (int k = 0; k < (quad ? 4 : 3); ++k) {
                 if (k && shaded) p.push_back(colour());
-                p.push_back(vertex());
+                p.push_back(narrow ? xy(nx + coord(0, 8), ny + coord(0, 24)) : vertex());
                 if (tex) p.push_back(texword(k == 0 ? clut() : k == 1 ? page() : any(0x10000)));
             }
         } else if (pick < 55) {  // lines and polylines

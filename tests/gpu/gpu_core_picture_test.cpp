@@ -5,10 +5,12 @@
 // texels are stretched), textured rectangles mirrored by the flip bits of
 // 0xE1, and the palette cache. Triangles run in every form of the
 // rasteriser the host has.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "gpu/sw_internal.h"
+#include "gpu/sw_renderer.h"
 #include "gpu_core_support.h"
 
 using namespace gputest;
@@ -220,6 +222,61 @@ TEST_F(GpuFlippedSprite, TexturedPolygonsIgnoreTheFlip) {
         for (int j = 0; j < 4; ++j) EXPECT_EQ(at(j, 50 + i), texel(j, i)) << "quad " << j << "," << i;
     gp0({0x25808080u, vtx(10, 50), tex(0, 0, 0), vtx(14, 50), tex(4, 0, kPage15), vtx(10, 54), tex(0, 4)});
     for (int j = 0; j < 4; ++j) EXPECT_EQ(at(10 + j, 50), texel(j, 0)) << "triangle x " << j;
+}
+
+// Narrow 4-bit triangles (at most eight columns, as the narrow blocks take
+// them, and one column more) as packets, one word at a time and as one run
+// of words, against the same triangles drawn from their records by the
+// software back end: each colouring, under a drawing offset, at columns
+// where the blocks' tests change their answer (left of VRAM, its first
+// column, inside, the last block that fits, one past it).
+TEST_F(GpuPicture, NarrowPacketTrianglesDrawWhatTheirRecordsDraw) {
+    fill_pattern();
+    const std::vector<uint16_t> start(vram, vram + 1024 * 512);
+    const uint32_t clut = clut_half(0, 84), colour = 0x6088A0u, c1 = 0x40A0F0u, c2 = 0xF04020u;
+    const int ox = 5, oy = 3;
+    every_form([&](const std::string& form) {
+        for (const uint32_t cmd : {0x24u, 0x25u, 0x34u, 0x35u})
+            for (const int col : {-3, 0, 3, 1016, 1017})
+                for (int way = 0; way < 4; ++way) {
+                    const bool shaded = cmd & 0x10;
+                    // before the offset, from col once it is added: a left
+                    // edge down column col, eight or nine columns wide
+                    const int x = col - ox, y = 40, w = way < 2 ? 8 : 9;
+                    const int vx[3] = {x, x + w, x}, vy[3] = {y, y + 2, y + 9};
+                    const int us[3] = {0, 8, 2}, vs[3] = {0, 1, 9};
+                    const uint32_t cs[3] = {colour, c1, c2};
+                    std::vector<uint32_t> words = {cmd << 24 | colour};
+                    for (int k = 0; k < 3; ++k) {
+                        if (k && shaded) words.push_back(cs[k]);
+                        words.push_back(vtx(vx[k], vy[k]));
+                        words.push_back(tex(us[k], vs[k], k == 0 ? clut : k == 1 ? kPage4 : 0));
+                    }
+                    std::copy(start.begin(), start.end(), vram);
+                    gp0({0xE5000000u | (uint32_t)ox | (uint32_t)oy << 11});
+                    if (way % 2 == 0)
+                        gp0(words);
+                    else
+                        gpu_write_gp0_words(words.data(), (uint32_t)words.size(), 0xFFFFFFFFu);
+                    const std::vector<uint16_t> packet(vram, vram + 1024 * 512);
+                    std::copy(start.begin(), start.end(), vram);
+                    const int raw = (int)(cmd & 1);
+                    if (shaded) {
+                        sw_draw_shaded_textured_triangle(vx[0] + ox, vy[0] + oy, us[0], vs[0], cs[0], vx[1] + ox,
+                                                         vy[1] + oy, us[1], vs[1], cs[1], vx[2] + ox, vy[2] + oy,
+                                                         us[2], vs[2], cs[2], 0, 84, (int)kPage4, raw);
+                    } else {
+                        sw_set_color_modulation((int)(colour & 0xFF), (int)((colour >> 8) & 0xFF),
+                                                (int)(colour >> 16), raw);
+                        sw_draw_textured_triangle(vx[0] + ox, vy[0] + oy, us[0], vs[0], vx[1] + ox, vy[1] + oy,
+                                                  us[1], vs[1], vx[2] + ox, vy[2] + oy, us[2], vs[2], 0, 84,
+                                                  (int)kPage4);
+                    }
+                    ASSERT_TRUE(std::equal(packet.begin(), packet.end(), vram))
+                        << form << " command " << cmd << " at column " << col << ", " << (way < 2 ? 8 : 9)
+                        << " wide" << (way % 2 ? " as a run" : " word by word");
+                }
+    });
 }
 
 // The palette cache. A 256-entry palette at (0, 84) with entry i = i + 1,

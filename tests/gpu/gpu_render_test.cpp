@@ -439,6 +439,7 @@ const RenderBackend kPacketRecorder = make_packet_recorder();
 TEST_F(GrTest, PacketDrawsMakeTheCallsOfTheirParts) {
     const GrTriangle t = gr_textured_record(10, 20, 3, 4, 0x102030, 40, 22, 60, 5, 0x405060, 12, 50, 7, 61,
                                             0x708090, 704, 300, 10 | (1 << 5), 1);
+    const GrPacketTriangle pt = gr_packet_record(t);
     const GrTriangle flat = gr_flat_record(10, 20, 40, 22, 12, 50, 0x1234);
     for (int i = 0; i < 64; ++i)
         for (int x = 640; x < 720; ++x) vram[(256 + i) * 1024 + x] = (uint16_t)(x * 7 + i * 13);
@@ -448,8 +449,8 @@ TEST_F(GrTest, PacketDrawsMakeTheCallsOfTheirParts) {
         if (packet) {
             if (kind == 0) gr_packet_flat_triangle(&flat, semi, mode);
             if (kind == 1) gr_packet_gouraud_triangle(&t, semi, mode);
-            if (kind == 2) gr_packet_textured_triangle(&t, colour, 1, semi, mode);
-            if (kind == 3) gr_packet_shaded_textured_triangle(&t, semi, mode);
+            if (kind == 2) gr_packet_textured_triangle(&pt, colour, 1, semi, mode);
+            if (kind == 3) gr_packet_shaded_textured_triangle(&pt, semi, mode);
             return;
         }
         if (kind == 2) gr_set_color_modulation(0x99, 0x66, 0x33, 1);
@@ -514,6 +515,7 @@ TEST_F(GrTest, SoftwarePacketsWithNoPackLeaveWhatTheirPartsLeave) {
             const int d = 64 * k++;  // a place of its own
             const GrTriangle t = gr_textured_record(10 + d, 20, 3, 4, 0x102030, 60 + d, 24, 60, 5, 0x405060, 14 + d,
                                                     70, 7, 61, 0x708090, 704, 300, 10, k & 1);
+            const GrPacketTriangle pt = gr_packet_record(t);
             const GrTriangle flat = gr_flat_record(10 + d, 20, 60 + d, 24, 14 + d, 70, (uint16_t)(0x1234 + k));
             if (s.hint == 1) gr_set_perspective_triangle(1, 1.0f, 2.0f, 1.0f);
             if (s.hint == 2) gr_set_precise_triangle(1, (10 + d) << 16, 20 << 16, (60 + d) << 16, 24 << 16,
@@ -521,8 +523,8 @@ TEST_F(GrTest, SoftwarePacketsWithNoPackLeaveWhatTheirPartsLeave) {
             if (packet) {
                 if (s.kind == 0) gr_packet_flat_triangle(&flat, s.semi, s.mode);
                 if (s.kind == 1) gr_packet_gouraud_triangle(&t, s.semi, s.mode);
-                if (s.kind == 2) gr_packet_textured_triangle(&t, 0x336699, k & 1, s.semi, s.mode);
-                if (s.kind == 3) gr_packet_shaded_textured_triangle(&t, s.semi, s.mode);
+                if (s.kind == 2) gr_packet_textured_triangle(&pt, 0x336699, k & 1, s.semi, s.mode);
+                if (s.kind == 3) gr_packet_shaded_textured_triangle(&pt, s.semi, s.mode);
                 continue;
             }
             if (s.kind == 2) gr_set_color_modulation(0x99, 0x66, 0x33, k & 1);
@@ -561,12 +563,13 @@ TEST_F(GrTest, SoftwarePacketsWithNoPackLeaveWhatTheirPartsLeave) {
 TEST_F(GrTest, APackInstalledBetweenSoftwarePacketsIsToldOfTheNext) {
     const GrTriangle t = gr_textured_record(10, 20, 3, 4, 0x102030, 40, 22, 60, 5, 0x405060, 12, 50, 7, 61,
                                             0x708090, 704, 300, 10, 1);
+    const GrPacketTriangle pt = gr_packet_record(t);
     const GrTriangle flat = gr_flat_record(10, 20, 40, 22, 12, 50, 0x1234);
     auto packet = [&](int kind) {
         if (kind == 0) gr_packet_flat_triangle(&flat, 1, 2);
         if (kind == 1) gr_packet_gouraud_triangle(&t, 1, 2);
-        if (kind == 2) gr_packet_textured_triangle(&t, 0x336699, 1, 1, 2);
-        if (kind == 3) gr_packet_shaded_textured_triangle(&t, 1, 2);
+        if (kind == 2) gr_packet_textured_triangle(&pt, 0x336699, 1, 1, 2);
+        if (kind == 3) gr_packet_shaded_textured_triangle(&pt, 1, 2);
     };
     auto parts = [&](int kind) {
         if (kind == 2) gr_set_color_modulation(0x99, 0x66, 0x33, 1);
@@ -630,6 +633,7 @@ TEST_F(GrTest, TexturedPacketsFollowEachChangeOfTheirTargets) {
     };
     const GrTriangle t = gr_textured_record(10, 20, 3, 4, 0x102030, 40, 22, 60, 5, 0x405060, 12, 50, 7, 61,
                                             0x708090, 704, 300, 10, 0);
+    const GrPacketTriangle pt = gr_packet_record(t);
     const GrTriangle away = gr_textured_record(300, 300, 100, 90, 0, 320, 300, 130, 90, 0, 300, 330, 100, 120, 0,
                                                704, 300, 10, 0);
     using Picture = std::vector<uint16_t>;
@@ -642,12 +646,12 @@ TEST_F(GrTest, TexturedPacketsFollowEachChangeOfTheirTargets) {
         gr_textured_triangle(&away);
         sw_set_texture_filter(0, 0);
         // the short way taken first
-        gr_packet_textured_triangle(&t, 0x808080, 0, 0, 0);
-        gr_packet_shaded_textured_triangle(&t, 0, 0);
+        gr_packet_textured_triangle(&pt, 0x808080, 0, 0, 0);
+        gr_packet_shaded_textured_triangle(&pt, 0, 0);
         c.change();
         if (packet) {
-            gr_packet_textured_triangle(&t, 0x336699, 0, 0, 0);
-            gr_packet_shaded_textured_triangle(&t, 0, 0);
+            gr_packet_textured_triangle(&pt, 0x336699, 0, 0, 0);
+            gr_packet_shaded_textured_triangle(&pt, 0, 0);
         } else {
             gr_set_color_modulation(0x99, 0x66, 0x33, 0);
             gr_set_semi_transparency(0, 0);

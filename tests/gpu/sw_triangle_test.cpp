@@ -349,7 +349,8 @@ TEST_F(SwTexturedTriangle, PacketFactorsReachEachPacketsDraw) {
                 gr_textured_record(x, y, 0, 0, 0, x + 8, y, 8, 0, 0, x, y + 8, 0, 8, 0, 0, 0, kPage15, 0);
             const uint32_t c = packets[k].colour;
             if (as_packets) {
-                sw_packet_textured_triangle(&t, c, packets[k].raw, 0, 0);
+                const GrPacketTriangle pt = gr_packet_record(t);
+                sw_packet_textured_triangle(&pt, c, packets[k].raw, 0, 0);
             } else {
                 sw_set_color_modulation((int)(c & 0xFF), (int)((c >> 8) & 0xFF), (int)(c >> 16), packets[k].raw);
                 sw_draw_textured_triangle(x, y, 0, 0, x + 8, y, 8, 0, x, y + 8, 0, 8, 0, 0, kPage15);
