@@ -655,8 +655,10 @@ struct BlockStart {
 // every plane's lanes at the first row, the edges and the rows. False, with
 // nothing set, when a colour plane can leave 0..255. kKind: 0 texels as
 // they are, 1 shaded, 2 flat-lit (the module's factors; no colour planes,
-// cs unused).
-template <int kKind>
+// cs unused). kUvShift: u and v taken that many bits up (modulo 2^32,
+// as they step), so that for 4-bit texels each coordinate is the top byte
+// and the byte offset (v * 2048 plus u / 2) takes one mask fewer.
+template <int kKind, int kUvShift>
 __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_start(const RasterTarget& t, const NarrowTri& tri,
                                                                        const int* us, const int* vs,
                                                                        const uint32_t* cs, int bx0,
@@ -712,12 +714,14 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_sta
         // drawn pixel's lane is then its 5-bit factor, as the modulation's
         // multiply-add takes it. The start from the doubled gradients, its
         // origin and rounding half doubled by the shift and the constant.
-        const __m256i twice = _mm256_setr_epi32(1, 1, 1, 0, 0, 0, 0, 0);
+        const __m256i twice = _mm256_setr_epi32(1, 1, 1, 0, kUvShift, kUvShift, 0, 0);
         gx = _mm256_sllv_epi32(gx, twice);
         gy = _mm256_sllv_epi32(gy, twice);
         start = _mm256_add_epi32(
-            _mm256_add_epi32(_mm256_sllv_epi32(a0, _mm256_setr_epi32(13, 13, 13, 12, 12, 12, 12, 12)),
-                             _mm256_setr_epi32(4096, 4096, 4096, 2048, 2048, 2048, 2048, 2048)),
+            _mm256_add_epi32(_mm256_sllv_epi32(a0, _mm256_setr_epi32(13, 13, 13, 12, 12 + kUvShift, 12 + kUvShift,
+                                                                    12, 12)),
+                             _mm256_setr_epi32(4096, 4096, 4096, 2048, 2048 << kUvShift, 2048 << kUvShift, 2048,
+                                               2048)),
             _mm256_add_epi32(_mm256_mullo_epi32(gx, _mm256_set1_epi32(bx0 - tri.x0)),
                              _mm256_mullo_epi32(gy, _mm256_set1_epi32(tri.first - tri.y0))));
     } else {
@@ -732,11 +736,11 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_sta
         const __m128i by_d1 = _mm_setr_epi32((int)tri.ey2, (int)tri.ey2, (int)-tri.ex2, (int)-tri.ex2);
         const __m128i by_d2 = _mm_setr_epi32((int)-tri.ey1, (int)-tri.ey1, (int)tri.ex1, (int)tri.ex1);
         const __m128i n = _mm_add_epi32(_mm_mullo_epi32(d1, by_d1), _mm_mullo_epi32(d2, by_d2));
-        const __m128i g = gradients4_avx2(n, _mm256_set1_pd(tri.half_inv_area));
+        const __m128i g = _mm_slli_epi32(gradients4_avx2(n, _mm256_set1_pd(tri.half_inv_area)), kUvShift);
         // gx (bx0 - x0) + gy (first - y0) in lanes 0, 1.
         const __m128i p = _mm_mullo_epi32(g, _mm_setr_epi32(bx0 - tri.x0, bx0 - tri.x0, tri.first - tri.y0,
                                                             tri.first - tri.y0));
-        const __m128i s0 = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(a0, 12), _mm_set1_epi32(2048)),
+        const __m128i s0 = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(a0, 12 + kUvShift), _mm_set1_epi32(2048 << kUvShift)),
                                          _mm_add_epi32(p, _mm_unpackhi_epi64(p, p)));
         start = _mm256_castsi128_si256(s0);
         gx = _mm256_castsi128_si256(g);
@@ -782,8 +786,9 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
     // where the modulation's multiply-add takes them.
     const __m256i flat[3] = {_mm256_set1_epi32(g_sw.mod_r << 16), _mm256_set1_epi32(g_sw.mod_g << 16),
                              _mm256_set1_epi32(g_sw.mod_b << 16)};
+    constexpr bool kBytes = kDepth == 0;
     BlockStart<kKind> s;
-    if (!block_start<kKind>(t, tri, us, vs, cs, bx0, s)) return false;
+    if (!block_start<kKind, kBytes ? 12 : 0>(t, tri, us, vs, cs, bx0, s)) return false;
     __m256i at[kPlanes], dy[kPlanes];
     for (int c = 0; c < kPlanes; ++c) at[c] = s.at[c], dy[c] = s.dy[c];
     __m256i clut_lo = _mm256_setzero_si256(), clut_hi = _mm256_setzero_si256();
@@ -799,7 +804,6 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
         clut_hi = _mm256_permute4x64_epi64(bytes, 0xDD);  // quarters 1, 3, 1, 3
     }
     constexpr int kColShift = kDepth == 0 ? 14 : (kDepth == 1 ? 13 : 12);
-    constexpr bool kBytes = kDepth == 0;
     // Through a pointer the compiler cannot see into: it would build the
     // table's constants from immediates and keep them on the stack.
     const __m256i* consts = (const __m256i*)kBlockConstTable.v;
@@ -822,16 +826,16 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
         {
             const __m256i u = at[0];
             // Offsets in the page: words, or for 4-bit texels bytes
-            // (v * 2048 plus u / 2), whose one-load shuffle picks each
-            // texel's byte straight away.
+            // (v * 2048 plus u / 2, from u and v 4096 times), whose
+            // one-load shuffle picks each texel's byte straight away.
             const __m256i o =
-                kBytes ? _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 1), consts[kRowMaskBytes]),
-                                         _mm256_and_si256(_mm256_srli_epi32(u, 13), consts[kColMaskBytes]))
+                kBytes ? _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 13), consts[kRowMaskBytes]),
+                                         _mm256_srli_epi32(u, 25))
                        : _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 2), consts[kRowMask]),
                                          _mm256_and_si256(_mm256_srli_epi32(u, kColShift), consts[kColMask4 + kDepth]));
             // The index's bit position in the texel's word or byte, from
             // u shifted here, its last use: at[0] then steps in place.
-            const __m256i u10 = _mm256_srli_epi32(u, 10);
+            const __m256i u10 = _mm256_srli_epi32(u, kBytes ? 22 : 10);
             __m256i bit = _mm256_setzero_si256();
             // The texels in 32-bit lanes and, for texels as they are, in
             // 16-bit lanes too.
@@ -988,9 +992,9 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
         // within 16 bits for f <= 31 (drawn lanes' factors).
         auto indices = [&]() __attribute__((target("avx2"), always_inline)) {
             const __m256i u = at[0];
-            const __m256i o = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 1), consts[kRowMaskBytes]),
-                                              _mm256_and_si256(_mm256_srli_epi32(u, 13), consts[kColMaskBytes]));
-            const __m256i down = nibbles_down(page, o, _mm256_srli_epi32(u, 10), consts);
+            const __m256i o = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 13), consts[kRowMaskBytes]),
+                                              _mm256_srli_epi32(u, 25));
+            const __m256i down = nibbles_down(page, o, _mm256_srli_epi32(u, 22), consts);
             at[0] = _mm256_add_epi32(at[0], dy[0]);
             at[1] = _mm256_add_epi32(at[1], dy[1]);
             return _mm256_and_si256(down, consts[kNibble]);
