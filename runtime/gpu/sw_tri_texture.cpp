@@ -660,6 +660,7 @@ struct BlockStart {
 // and the byte offset (v * 2048 plus u / 2) takes one mask fewer.
 template <int kKind, int kUvShift>
 __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_start(const RasterTarget& t, const NarrowTri& tri,
+                                                                       const int* xs, const int* ys,
                                                                        const int* us, const int* vs,
                                                                        const uint32_t* cs, int bx0,
                                                                        BlockStart<kKind>& s) {
@@ -725,17 +726,25 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_sta
             _mm256_add_epi32(_mm256_mullo_epi32(gx, _mm256_set1_epi32(bx0 - tri.x0)),
                              _mm256_mullo_epi32(gy, _mm256_set1_epi32(tri.first - tri.y0))));
     } else {
-        // Two planes in four lanes: u, v and again u, v, so one pass
-        // gives gx of both in lanes 0, 1 and gy in lanes 2, 3. u and v
-        // wrap at 256 as the texel fetch does: no range to keep.
+        // Two planes in four lanes: gx of u and v in lanes 0, 1 and gy in
+        // lanes 2, 3, from one pass. u and v wrap at 256 as the texel
+        // fetch does: no range to keep. The numerators straight from the
+        // vertices by 16-bit multiply-adds: a0 (y1 - y2) + a1 (y2 - y0) +
+        // a2 (y0 - y1) is (a1 - a0) ey2 - (a2 - a0) ey1, and x the same
+        // way for gy (bytes, coordinates within kPackCoord and their
+        // differences all fit in 16 bits).
         const __m128i u = _mm_maskload_epi32(us, three), v = _mm_maskload_epi32(vs, three);
-        const __m128i uv01 = _mm_unpacklo_epi32(u, v), uv2 = _mm_unpackhi_epi32(u, v);
-        const __m128i a0 = _mm_unpacklo_epi64(uv01, uv01);
-        const __m128i d1 = _mm_sub_epi32(_mm_unpackhi_epi64(uv01, uv01), a0);
-        const __m128i d2 = _mm_sub_epi32(_mm_unpacklo_epi64(uv2, uv2), a0);
-        const __m128i by_d1 = _mm_setr_epi32((int)tri.ey2, (int)tri.ey2, (int)-tri.ex2, (int)-tri.ex2);
-        const __m128i by_d2 = _mm_setr_epi32((int)-tri.ey1, (int)-tri.ey1, (int)tri.ex1, (int)tri.ex1);
-        const __m128i n = _mm_add_epi32(_mm_mullo_epi32(d1, by_d1), _mm_mullo_epi32(d2, by_d2));
+        const __m128i a0 = _mm_unpacklo_epi32(u, v);  // u0, v0 in lanes 0, 1
+        const __m128i uv = _mm_packs_epi32(u, v);    // words u0 u1 u2 0 v0 v1 v2 0
+        const __m128i xy = _mm_packs_epi32(_mm_maskload_epi32(xs, three), _mm_maskload_epi32(ys, three));
+        // Words y1 y2 y0 0 (twice) less y2 y0 y1 0; x2 x0 x1 0 less x1 x2 x0 0.
+        const __m128i by_y = _mm_sub_epi16(
+            _mm_shuffle_epi8(xy, _mm_setr_epi8(10, 11, 12, 13, 8, 9, -1, -1, 10, 11, 12, 13, 8, 9, -1, -1)),
+            _mm_shuffle_epi8(xy, _mm_setr_epi8(12, 13, 8, 9, 10, 11, -1, -1, 12, 13, 8, 9, 10, 11, -1, -1)));
+        const __m128i by_x = _mm_sub_epi16(
+            _mm_shuffle_epi8(xy, _mm_setr_epi8(4, 5, 0, 1, 2, 3, -1, -1, 4, 5, 0, 1, 2, 3, -1, -1)),
+            _mm_shuffle_epi8(xy, _mm_setr_epi8(2, 3, 4, 5, 0, 1, -1, -1, 2, 3, 4, 5, 0, 1, -1, -1)));
+        const __m128i n = _mm_hadd_epi32(_mm_madd_epi16(uv, by_y), _mm_madd_epi16(uv, by_x));
         const __m128i g = _mm_slli_epi32(gradients4_avx2(n, _mm256_set1_pd(tri.half_inv_area)), kUvShift);
         // gx (bx0 - x0) + gy (first - y0) in lanes 0, 1.
         const __m128i p = _mm_mullo_epi32(g, _mm_setr_epi32(bx0 - tri.x0, bx0 - tri.x0, tri.first - tri.y0,
@@ -777,6 +786,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_sta
 // leave 0..255.
 template <int kDepth, bool kMark, int kKind>
 __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_block_avx2(const RasterTarget& t, const NarrowTri& tri,
+                                                                  const int* xs, const int* ys,
                                                                   const int* us, const int* vs, const uint32_t* cs,
                                                                   int bx0, const TexSetup& setup, uint16_t set_bit) {
     const uint16_t* page = setup.args.page;
@@ -788,7 +798,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
                              _mm256_set1_epi32(g_sw.mod_b << 16)};
     constexpr bool kBytes = kDepth == 0;
     BlockStart<kKind> s;
-    if (!block_start<kKind, kBytes ? 12 : 0>(t, tri, us, vs, cs, bx0, s)) return false;
+    if (!block_start<kKind, kBytes ? 12 : 0>(t, tri, xs, ys, us, vs, cs, bx0, s)) return false;
     __m256i at[kPlanes], dy[kPlanes];
     for (int c = 0; c < kPlanes; ++c) at[c] = s.at[c], dy[c] = s.dy[c];
     __m256i clut_lo = _mm256_setzero_si256(), clut_hi = _mm256_setzero_si256();
@@ -1360,7 +1370,8 @@ __attribute__((target(SW_TRI_AVX2_TARGET), noinline)) void narrow_textured_avx2(
     const int ready = tri.setup(t, xs, ys, bx0, bx1);
     if (ready == 0) return;
     if (ready > 0 && setup.apart(t, tri.first, tri.last, bx0, bx1) &&
-        textured_block_avx2<kDepth, kMark, kKind>(t, tri, g->u, g->v, g->c, bx0, setup, g_sw.mask_set_bit ? 0x8000 : 0))
+        textured_block_avx2<kDepth, kMark, kKind>(t, tri, xs, ys, g->u, g->v, g->c, bx0, setup,
+                                                  g_sw.mask_set_bit ? 0x8000 : 0))
         return;
     textured_record_rest(t, xs, ys, g, kShaded);
 }
