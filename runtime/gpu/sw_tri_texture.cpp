@@ -576,10 +576,11 @@ __attribute__((always_inline)) inline void textured_block(const RasterTarget& t,
 // floor of a sixteenth, four bits up) and the 5-bit result four bits up.
 // Then the page row and word column masks, the bits past the one-load
 // limit, the index bit masks, the palette shuffle's zero bytes and bit 15;
-// then the row and column masks, the one-load limit and the index bit for
-// byte offsets, all bits but the lowest, zero (compared from memory,
-// where a register zero would be made again in every row), and the bits
-// below the page row of a byte offset.
+// then the row mask, the one-load limit and the index bit for byte
+// offsets (their column needs no mask: u is taken 4096 times), all bits
+// but the lowest, zero (compared from memory, where a register zero would
+// be made again in every row), and the bits below the page row of a byte
+// offset.
 // Read from memory in the row loop, so the set-up builds none of them.
 enum BlockConst {
     kMod = 0,
@@ -592,17 +593,16 @@ enum BlockConst {
     kByteBit = 17,
     kBit15 = 18,
     kRowMaskBytes = 19,
-    kColMaskBytes = 20,
-    kPastFifteen = 21,
-    kNibbleInByte = 22,
-    kWordStart = 23,
-    kZero = 24,
-    kLowEleven = 25,
-    kWordBit15 = 26,  // per 16-bit lane: bit 15, and the palette shuffle's zero byte
-    kWord31 = 27,
-    kWordGreen = 28,
-    kWordBlue = 29,
-    kBlockConsts = 30
+    kPastFifteen = 20,
+    kNibbleInByte = 21,
+    kWordStart = 22,
+    kZero = 23,
+    kLowEleven = 24,
+    kWordBit15 = 25,  // per 16-bit lane: bit 15, and the palette shuffle's zero byte
+    kWord31 = 26,
+    kWordGreen = 27,
+    kWordBlue = 28,
+    kBlockConsts = 29
 };
 
 struct BlockConstTable {
@@ -611,7 +611,7 @@ struct BlockConstTable {
         const uint32_t value[kBlockConsts] = {0x1F0000,  0x1FF,      0x1F0,   0x3E00000,  0x3FFF,    0x3E00,  0x7C000000,
                                               0x7FFFF,   0x7C000,    0x3FC00, 0x3F,       0x7F,      0xFF,    ~7u,
                                               12,        0xF,        0x80808000u, 8,      0x8000, 0x7F800,
-                                              0x7F,      ~15u,       4,           ~1u,    0,      0x7FF,
+                                              ~15u,      4,          ~1u,         0,      0x7FF,
                                               0x80008000u, 0x1F001F, 0x3E003E0, 0x7C007C00};
         for (int c = 0; c < kBlockConsts; ++c)
             for (int k = 0; k < 8; ++k) v[c][k] = value[c];
