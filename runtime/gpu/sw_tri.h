@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <bit>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -484,6 +485,21 @@ static_assert(NarrowTri::colours_fit((int64_t)1 << 31, NarrowTri::kAlwaysFitRows
 // (the lower one, the upper one), in both halves.
 alignas(32) static constexpr int32_t kNarrowShortEdge[2][8] = {{0, 1, 4, 5, 0, 1, 4, 5}, {0, 1, 2, 3, 0, 1, 2, 3}};
 
+// The edge pass's constants, whole vectors (NarrowEdges::init reads them
+// through a pointer the compiler cannot see into: it would otherwise build
+// each from an immediate or broadcast it, an instruction or three apiece,
+// where a memory operand costs none). 2^32; one; the starts' pattern and
+// constant (pass_lanes); the sign bit; 1.5 2^52; 32-bit ones in the low half.
+enum NarrowEdgeConst { kPassTwo32, kPassUnit, kPassBase, kPassSign, kPassMagic, kPassOnes32, kPassConsts };
+alignas(32) static constexpr double kNarrowEdgeConst[kPassConsts][4] = {
+    {4294967296.0, 4294967296.0, 4294967296.0, 4294967296.0},
+    {1.0, 1.0, 1.0, 1.0},
+    {6755399441055744.0 + 4294965248.0, 6755399441055744.0 + 4294965248.0, 6755399441055744.0 + 4294965248.0,
+     6755399441055744.0 + 4294965248.0},
+    {-0.0, -0.0, -0.0, -0.0},
+    {6755399441055744.0, 6755399441055744.0, 6755399441055744.0, 6755399441055744.0},
+    {std::bit_cast<double>(0x100000001ull), std::bit_cast<double>(0x100000001ull), 0.0, 0.0}};
+
 // The row spans of a narrow triangle in the eight-pixel blocks from column
 // bx0. Both edge accumulators sit in each half of one register (the long
 // edge low), so a row's columns take one addition, one shuffle, one
@@ -524,24 +540,26 @@ struct NarrowEdges {
         __m256d n, dy;
         __m256d base;  // the starts at their first vertices, patterned (below)
     };
-    __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) static PassLanes pass_lanes(const NarrowTri& tri) {
+    __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) static PassLanes pass_lanes(
+        const NarrowTri& tri, const double (*k)[4] = kNarrowEdgeConst) {
         const __m128i xs = _mm_setr_epi32(tri.xT, tri.xM, tri.xB, tri.xB);
         const __m128i ys = _mm_setr_epi32(tri.yT, tri.yM, tri.yB, tri.yB);
         const __m128i x0 = _mm_shuffle_epi32(xs, 0x10), y0 = _mm_shuffle_epi32(ys, 0x10);  // lanes 0, 0, 1, 0
         PassLanes l;
         l.dx = _mm_sub_epi32(_mm_shuffle_epi32(xs, 0xA6), x0);  // lanes 2, 1, 2, 2
-        const __m128i dy = _mm_max_epi32(_mm_sub_epi32(_mm_shuffle_epi32(ys, 0xA6), y0), _mm_set1_epi32(1));
+        const __m128i dy =
+            _mm_max_epi32(_mm_sub_epi32(_mm_shuffle_epi32(ys, 0xA6), y0), _mm_load_si128((const __m128i*)k[kPassOnes32]));
         l.rows = _mm_sub_epi32(_mm_max_epi32(_mm_set1_epi32(tri.first), y0), y0);
-        const __m256d two32 = _mm256_set1_pd(4294967296.0);
+        const __m256d two32 = _mm256_load_pd(k[kPassTwo32]);
         l.dy = _mm256_cvtepi32_pd(dy);
-        l.n = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_abs_epi32(l.dx)), two32, _mm256_sub_pd(l.dy, _mm256_set1_pd(1.0)));
+        l.n = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_abs_epi32(l.dx)), two32, _mm256_sub_pd(l.dy, _mm256_load_pd(k[kPassUnit])));
         // 1.5 2^52 added: the low 51 bits of the sum's pattern hold an
         // integer below 2^51 in two's complement. The slopes take the
         // pattern off; the starts keep it in bits 48 and up, which no row
         // reads (the row's columns are bits 32..47, and carries only go up).
         // The starts take it with their constant, every partial sum an
         // integer below 2^53.
-        l.base = _mm256_fmadd_pd(_mm256_cvtepi32_pd(x0), two32, _mm256_set1_pd(6755399441055744.0 + 4294965248.0));
+        l.base = _mm256_fmadd_pd(_mm256_cvtepi32_pd(x0), two32, _mm256_load_pd(k[kPassBase]));
         return l;
     }
 
@@ -567,13 +585,15 @@ struct NarrowEdges {
     // multiply-adds round nothing).
     __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) int init(const NarrowTri& tri, int bx0) {
         cols1 = columns(tri, bx0);
-        const PassLanes l = pass_lanes(tri);
+        const double(*k)[4] = kNarrowEdgeConst;
+        asm("" : "+r"(k));
+        const PassLanes l = pass_lanes(tri, k);
         const __m256d q = _mm256_round_pd(_mm256_div_pd(l.n, l.dy), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
         // Away from zero: the sign of dx (a zero dx has a zero quotient).
-        const __m256d s = _mm256_or_pd(q, _mm256_and_pd(_mm256_cvtepi32_pd(l.dx), _mm256_set1_pd(-0.0)));
-        const __m256d magic = _mm256_set1_pd(6755399441055744.0);
+        const __m256d s = _mm256_or_pd(q, _mm256_and_pd(_mm256_cvtepi32_pd(l.dx), _mm256_load_pd(k[kPassSign])));
         const __m256i starts = _mm256_castpd_si256(_mm256_fmadd_pd(s, _mm256_cvtepi32_pd(l.rows), l.base));
-        const __m256i slopes = _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(s, magic)), _mm256_castpd_si256(magic));
+        const __m256i slopes = _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(s, _mm256_load_pd(k[kPassMagic]))),
+                                                _mm256_load_si256((const __m256i*)k[kPassMagic]));
         return take(tri, starts, slopes);
     }
 

@@ -577,10 +577,11 @@ __attribute__((always_inline)) inline void textured_block(const RasterTarget& t,
 // floor of a sixteenth, four bits up) and the 5-bit result four bits up.
 // Then the page row and word column masks, the bits past the one-load
 // limit, the index bit masks, the palette shuffle's zero bytes and bit 15;
-// then the row and column masks, the one-load limit and the index bit for
-// byte offsets, all bits but the lowest, zero (compared from memory,
-// where a register zero would be made again in every row), and the bits
-// below the page row of a byte offset.
+// then the row mask, the one-load limit and the index bit for byte
+// offsets (their column needs no mask: u is taken 4096 times), all bits
+// but the lowest, zero (compared from memory, where a register zero would
+// be made again in every row), and the bits below the page row of a byte
+// offset.
 // Read from memory in the row loop, so the set-up builds none of them.
 enum BlockConst {
     kMod = 0,
@@ -593,17 +594,16 @@ enum BlockConst {
     kByteBit = 17,
     kBit15 = 18,
     kRowMaskBytes = 19,
-    kColMaskBytes = 20,
-    kPastFifteen = 21,
-    kNibbleInByte = 22,
-    kWordStart = 23,
-    kZero = 24,
-    kLowEleven = 25,
-    kWordBit15 = 26,  // per 16-bit lane: bit 15, and the palette shuffle's zero byte
-    kWord31 = 27,
-    kWordGreen = 28,
-    kWordBlue = 29,
-    kBlockConsts = 30
+    kPastFifteen = 20,
+    kNibbleInByte = 21,
+    kWordStart = 22,
+    kZero = 23,
+    kLowEleven = 24,
+    kWordBit15 = 25,  // per 16-bit lane: bit 15, and the palette shuffle's zero byte
+    kWord31 = 26,
+    kWordGreen = 27,
+    kWordBlue = 28,
+    kBlockConsts = 29
 };
 
 struct BlockConstTable {
@@ -612,7 +612,7 @@ struct BlockConstTable {
         const uint32_t value[kBlockConsts] = {0x1F0000,  0x1FF,      0x1F0,   0x3E00000,  0x3FFF,    0x3E00,  0x7C000000,
                                               0x7FFFF,   0x7C000,    0x3FC00, 0x3F,       0x7F,      0xFF,    ~7u,
                                               12,        0xF,        0x80808000u, 8,      0x8000, 0x7F800,
-                                              0x7F,      ~15u,       4,           ~1u,    0,      0x7FF,
+                                              ~15u,      4,          ~1u,         0,      0x7FF,
                                               0x80008000u, 0x1F001F, 0x3E003E0, 0x7C007C00};
         for (int c = 0; c < kBlockConsts; ++c)
             for (int k = 0; k < 8; ++k) v[c][k] = value[c];
@@ -656,9 +656,12 @@ struct BlockStart {
 // every plane's lanes at the first row, the edges and the rows. False, with
 // nothing set, when a colour plane can leave 0..255. kKind: 0 texels as
 // they are, 1 shaded, 2 flat-lit (the module's factors; no colour planes,
-// cs unused).
-template <int kKind>
+// cs unused). kUvShift: u and v taken that many bits up (modulo 2^32,
+// as they step), so that for 4-bit texels each coordinate is the top byte
+// and the byte offset (v * 2048 plus u / 2) takes one mask fewer.
+template <int kKind, int kUvShift>
 __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_start(const RasterTarget& t, const NarrowTri& tri,
+                                                                       const int* xs, const int* ys,
                                                                        const int* us, const int* vs,
                                                                        const uint32_t* cs, int bx0,
                                                                        BlockStart<kKind>& s) {
@@ -713,31 +716,41 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_sta
         // drawn pixel's lane is then its 5-bit factor, as the modulation's
         // multiply-add takes it. The start from the doubled gradients, its
         // origin and rounding half doubled by the shift and the constant.
-        const __m256i twice = _mm256_setr_epi32(1, 1, 1, 0, 0, 0, 0, 0);
+        const __m256i twice = _mm256_setr_epi32(1, 1, 1, 0, kUvShift, kUvShift, 0, 0);
         gx = _mm256_sllv_epi32(gx, twice);
         gy = _mm256_sllv_epi32(gy, twice);
         start = _mm256_add_epi32(
-            _mm256_add_epi32(_mm256_sllv_epi32(a0, _mm256_setr_epi32(13, 13, 13, 12, 12, 12, 12, 12)),
-                             _mm256_setr_epi32(4096, 4096, 4096, 2048, 2048, 2048, 2048, 2048)),
+            _mm256_add_epi32(_mm256_sllv_epi32(a0, _mm256_setr_epi32(13, 13, 13, 12, 12 + kUvShift, 12 + kUvShift,
+                                                                    12, 12)),
+                             _mm256_setr_epi32(4096, 4096, 4096, 2048, 2048 << kUvShift, 2048 << kUvShift, 2048,
+                                               2048)),
             _mm256_add_epi32(_mm256_mullo_epi32(gx, _mm256_set1_epi32(bx0 - tri.x0)),
                              _mm256_mullo_epi32(gy, _mm256_set1_epi32(tri.first - tri.y0))));
     } else {
-        // Two planes in four lanes: u, v and again u, v, so one pass
-        // gives gx of both in lanes 0, 1 and gy in lanes 2, 3. u and v
-        // wrap at 256 as the texel fetch does: no range to keep.
+        // Two planes in four lanes: gx of u and v in lanes 0, 1 and gy in
+        // lanes 2, 3, from one pass. u and v wrap at 256 as the texel
+        // fetch does: no range to keep. The numerators straight from the
+        // vertices by 16-bit multiply-adds: a0 (y1 - y2) + a1 (y2 - y0) +
+        // a2 (y0 - y1) is (a1 - a0) ey2 - (a2 - a0) ey1, and x the same
+        // way for gy (bytes, coordinates within kPackCoord and their
+        // differences all fit in 16 bits).
         const __m128i u = _mm_maskload_epi32(us, three), v = _mm_maskload_epi32(vs, three);
-        const __m128i uv01 = _mm_unpacklo_epi32(u, v), uv2 = _mm_unpackhi_epi32(u, v);
-        const __m128i a0 = _mm_unpacklo_epi64(uv01, uv01);
-        const __m128i d1 = _mm_sub_epi32(_mm_unpackhi_epi64(uv01, uv01), a0);
-        const __m128i d2 = _mm_sub_epi32(_mm_unpacklo_epi64(uv2, uv2), a0);
-        const __m128i by_d1 = _mm_setr_epi32((int)tri.ey2, (int)tri.ey2, (int)-tri.ex2, (int)-tri.ex2);
-        const __m128i by_d2 = _mm_setr_epi32((int)-tri.ey1, (int)-tri.ey1, (int)tri.ex1, (int)tri.ex1);
-        const __m128i n = _mm_add_epi32(_mm_mullo_epi32(d1, by_d1), _mm_mullo_epi32(d2, by_d2));
-        const __m128i g = gradients4_avx2(n, _mm256_set1_pd(tri.half_inv_area));
+        const __m128i a0 = _mm_unpacklo_epi32(u, v);  // u0, v0 in lanes 0, 1
+        const __m128i uv = _mm_packs_epi32(u, v);    // words u0 u1 u2 0 v0 v1 v2 0
+        const __m128i xy = _mm_packs_epi32(_mm_maskload_epi32(xs, three), _mm_maskload_epi32(ys, three));
+        // Words y1 y2 y0 0 (twice) less y2 y0 y1 0; x2 x0 x1 0 less x1 x2 x0 0.
+        const __m128i by_y = _mm_sub_epi16(
+            _mm_shuffle_epi8(xy, _mm_setr_epi8(10, 11, 12, 13, 8, 9, -1, -1, 10, 11, 12, 13, 8, 9, -1, -1)),
+            _mm_shuffle_epi8(xy, _mm_setr_epi8(12, 13, 8, 9, 10, 11, -1, -1, 12, 13, 8, 9, 10, 11, -1, -1)));
+        const __m128i by_x = _mm_sub_epi16(
+            _mm_shuffle_epi8(xy, _mm_setr_epi8(4, 5, 0, 1, 2, 3, -1, -1, 4, 5, 0, 1, 2, 3, -1, -1)),
+            _mm_shuffle_epi8(xy, _mm_setr_epi8(2, 3, 4, 5, 0, 1, -1, -1, 2, 3, 4, 5, 0, 1, -1, -1)));
+        const __m128i n = _mm_hadd_epi32(_mm_madd_epi16(uv, by_y), _mm_madd_epi16(uv, by_x));
+        const __m128i g = _mm_slli_epi32(gradients4_avx2(n, _mm256_set1_pd(tri.half_inv_area)), kUvShift);
         // gx (bx0 - x0) + gy (first - y0) in lanes 0, 1.
         const __m128i p = _mm_mullo_epi32(g, _mm_setr_epi32(bx0 - tri.x0, bx0 - tri.x0, tri.first - tri.y0,
                                                             tri.first - tri.y0));
-        const __m128i s0 = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(a0, 12), _mm_set1_epi32(2048)),
+        const __m128i s0 = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(a0, 12 + kUvShift), _mm_set1_epi32(2048 << kUvShift)),
                                          _mm_add_epi32(p, _mm_unpackhi_epi64(p, p)));
         start = _mm256_castsi128_si256(s0);
         gx = _mm256_castsi128_si256(g);
@@ -774,6 +787,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_sta
 // leave 0..255.
 template <int kDepth, bool kMark, int kKind>
 __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_block_avx2(const RasterTarget& t, const NarrowTri& tri,
+                                                                  const int* xs, const int* ys,
                                                                   const int* us, const int* vs, const uint32_t* cs,
                                                                   int bx0, const TexSetup& setup, uint16_t set_bit) {
     const uint16_t* page = setup.args.page;
@@ -783,8 +797,9 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
     // where the modulation's multiply-add takes them.
     const __m256i flat[3] = {_mm256_set1_epi32(g_sw.mod_r << 16), _mm256_set1_epi32(g_sw.mod_g << 16),
                              _mm256_set1_epi32(g_sw.mod_b << 16)};
+    constexpr bool kBytes = kDepth == 0;
     BlockStart<kKind> s;
-    if (!block_start<kKind>(t, tri, us, vs, cs, bx0, s)) return false;
+    if (!block_start<kKind, kBytes ? 12 : 0>(t, tri, xs, ys, us, vs, cs, bx0, s)) return false;
     __m256i at[kPlanes], dy[kPlanes];
     for (int c = 0; c < kPlanes; ++c) at[c] = s.at[c], dy[c] = s.dy[c];
     __m256i clut_lo = _mm256_setzero_si256(), clut_hi = _mm256_setzero_si256();
@@ -800,7 +815,6 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
         clut_hi = _mm256_permute4x64_epi64(bytes, 0xDD);  // quarters 1, 3, 1, 3
     }
     constexpr int kColShift = kDepth == 0 ? 14 : (kDepth == 1 ? 13 : 12);
-    constexpr bool kBytes = kDepth == 0;
     // Through a pointer the compiler cannot see into: it would build the
     // table's constants from immediates and keep them on the stack.
     const __m256i* consts = (const __m256i*)kBlockConstTable.v;
@@ -823,16 +837,16 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
         {
             const __m256i u = at[0];
             // Offsets in the page: words, or for 4-bit texels bytes
-            // (v * 2048 plus u / 2), whose one-load shuffle picks each
-            // texel's byte straight away.
+            // (v * 2048 plus u / 2, from u and v 4096 times), whose
+            // one-load shuffle picks each texel's byte straight away.
             const __m256i o =
-                kBytes ? _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 1), consts[kRowMaskBytes]),
-                                         _mm256_and_si256(_mm256_srli_epi32(u, 13), consts[kColMaskBytes]))
+                kBytes ? _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 13), consts[kRowMaskBytes]),
+                                         _mm256_srli_epi32(u, 25))
                        : _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 2), consts[kRowMask]),
                                          _mm256_and_si256(_mm256_srli_epi32(u, kColShift), consts[kColMask4 + kDepth]));
             // The index's bit position in the texel's word or byte, from
             // u shifted here, its last use: at[0] then steps in place.
-            const __m256i u10 = _mm256_srli_epi32(u, 10);
+            const __m256i u10 = _mm256_srli_epi32(u, kBytes ? 22 : 10);
             __m256i bit = _mm256_setzero_si256();
             // The texels in 32-bit lanes and, for texels as they are, in
             // 16-bit lanes too.
@@ -989,9 +1003,9 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
         // within 16 bits for f <= 31 (drawn lanes' factors).
         auto indices = [&]() __attribute__((target("avx2"), always_inline)) {
             const __m256i u = at[0];
-            const __m256i o = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 1), consts[kRowMaskBytes]),
-                                              _mm256_and_si256(_mm256_srli_epi32(u, 13), consts[kColMaskBytes]));
-            const __m256i down = nibbles_down(page, o, _mm256_srli_epi32(u, 10), consts);
+            const __m256i o = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 13), consts[kRowMaskBytes]),
+                                              _mm256_srli_epi32(u, 25));
+            const __m256i down = nibbles_down(page, o, _mm256_srli_epi32(u, 22), consts);
             at[0] = _mm256_add_epi32(at[0], dy[0]);
             at[1] = _mm256_add_epi32(at[1], dy[1]);
             return _mm256_and_si256(down, consts[kNibble]);
@@ -1357,7 +1371,8 @@ __attribute__((target(SW_TRI_AVX2_TARGET), noinline)) void narrow_textured_avx2(
     const int ready = tri.setup(t, xs, ys, bx0, bx1);
     if (ready == 0) return;
     if (ready > 0 && setup.apart(t, tri.first, tri.last, bx0, bx1) &&
-        textured_block_avx2<kDepth, kMark, kKind>(t, tri, g->u, g->v, g->c, bx0, setup, g_sw.mask_set_bit ? 0x8000 : 0))
+        textured_block_avx2<kDepth, kMark, kKind>(t, tri, xs, ys, g->u, g->v, g->c, bx0, setup,
+                                                  g_sw.mask_set_bit ? 0x8000 : 0))
         return;
     textured_record_rest(t, xs, ys, g, kShaded);
 }
