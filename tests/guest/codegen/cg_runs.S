@@ -4,7 +4,8 @@
 # pages (low RAM, the program's own image), a load right after a store,
 # two loads into one register, a load into r0, stores in delay slots,
 # register-only runs whose instruction fetches miss the cache, and runs
-# holding loads that miss it (cold, evicted, inside a load's window),
+# holding loads that miss it (cold, evicted, inside a load's window,
+# twice in one window),
 # stores right after the cache is isolated, code the program copies and
 # runs, code patched by a store beside another off one base, and a
 # function that starts in another's delay slot.
@@ -102,7 +103,9 @@ loop2:
         sw      $v0, 0x124($s0)
         sw      $t1, 0x128($s0)
         # runs whose fetches miss inside the run: hot and evict share cache
-        # lines, so each call finds the other's code there; so do hotld and
+        # lines, so each call finds the other's code there; so do twold and
+        # twoev, whose run misses twice in one load's window (the first miss
+        # decides the run's timing), and hotld and
         # evictld, runs holding loads and stores (cold the first time),
         # whose misses fall right after a load, inside a committed load's
         # window, and in a register-only run that starts in a load's window
@@ -111,6 +114,10 @@ loop3:
         jal     hot
         nop
         jal     evict
+        nop
+        jal     twold
+        nop
+        jal     twoev
         nop
         jal     hotld
         nop
@@ -262,6 +269,21 @@ hotld:                                       # the last word of a line
         jr      $ra                          # a line start
         addu    $v0, $v0, $t1
 
+        .balign 16
+twold:                                       # two misses in one load's window
+        lw      $t1, 0($t5)
+        addiu   $t2, $s1, 1
+        addiu   $t3, $s1, 2
+        addiu   $t4, $s1, 3
+        addu    $v0, $v0, $t2                # a line start: free cycles of t1 left
+        xor     $t6, $t3, $t4
+        addu    $v0, $v0, $t6
+        sll     $t7, $t2, 2
+        addu    $v0, $v0, $t7                # a line start: none left, but a miss
+        addu    $v0, $v0, $t1                # before it took them all
+        jr      $ra
+        addu    $v0, $v0, $t3
+
         .org    hotld + 4096 - 12
         nop
         nop
@@ -286,6 +308,21 @@ evictld:                                     # the cache lines of hotld
         addu    $v0, $v0, $t9
         jr      $ra                          # a line start
         addu    $v0, $v0, $t7
+
+        .org    twold + 4096
+twoev:                                       # the cache lines of twold
+        addiu   $t1, $s1, 9
+        sll     $t2, $t1, 1
+        addu    $v0, $v0, $t2
+        xor     $t3, $t2, $t1
+        addu    $v0, $v0, $t3
+        srl     $t4, $v0, 3
+        addu    $v0, $v0, $t4
+        or      $t6, $t4, $t1
+        addu    $v0, $v0, $t6
+        subu    $v0, $v0, $t1
+        jr      $ra
+        nop
 
         .align  4
 data:
