@@ -5,6 +5,7 @@
 #include "core/diag_sink.h"
 #include "diagnostics/debug_wtrace.h"
 #include "diagnostics/diag_hooks.h"
+#include "diagnostics/fntrace.h"
 
 namespace {
 
@@ -63,4 +64,8 @@ const PsxDiagHooks kRow = {
 
 } // namespace
 
-extern "C" void diagnostics_install(void) { psx_diag_hooks_set(&kRow); }
+extern "C" void diagnostics_install(void)
+{
+    psx_diag_hooks_set(&kRow);
+    fntrace_quiet_refresh();
+}

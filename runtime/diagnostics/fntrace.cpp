@@ -5,6 +5,8 @@
 
 #include "core/body_carry.h"
 #include "core/chain_armed.h"
+#include "core/diag_sink.h"
+#include "core/disp_tail.h"
 
 #include <atomic>
 #include <cctype>
@@ -18,8 +20,6 @@
 
 extern "C" {
 
-FntraceDispTail g_disp_tail[FNTRACE_DISP_TAIL_SIZE];
-uint64_t g_disp_tail_seq = 0;
 FntraceSpdomRecord g_spdom_ring[FNTRACE_SPDOM_SIZE];
 uint64_t g_spdom_seq = 0;
 FntraceEntry g_fntrace_ring[FNTRACE_RING_SIZE];
@@ -32,7 +32,6 @@ namespace {
 constexpr uint32_t kPhysMask = 0x1FFFFFFFu;
 constexpr uint32_t kMaxArm = 32;
 
-uint32_t s_spdom_prev_sp = 0;
 uint32_t s_arm_targets[kMaxArm];
 uint32_t s_arm_count = 0;
 bool s_arm_record_all = false;
@@ -42,7 +41,6 @@ int s_env_all = -1;
 bool s_any_armed = false;
 
 uint32_t s_game_entry_phys = 0;
-uint64_t s_last_flat = 0;
 
 // Whether the record's own state asks for its rare part at every PC: the
 // switch not read yet, a target armed, or the game known and not started.
@@ -53,6 +51,7 @@ void refresh_own_rare() {
     g_psx_game_start_armed = !psx_game_started() && s_game_entry_phys != 0;
     psx_chain_arm();
     s_own_rare = s_env_all < 0 || s_any_armed || g_psx_game_start_armed;
+    fntrace_quiet_refresh();
 }
 
 void refresh_any_armed() {
@@ -96,7 +95,7 @@ bool is_armed_target(uint32_t target) {
 // The rare parts of the record, out of the hot path: a stack-domain change,
 // a flattened bail, an armed target.
 __attribute__((noinline)) void spdom_record(uint32_t target, uint32_t ra, uint32_t sp) {
-    const uint32_t prev = s_spdom_prev_sp;
+    const uint32_t prev = g_disp_spdom_sp;
     if (prev != 0) {
         const uint64_t n = g_spdom_seq;
         FntraceSpdomRecord &r = g_spdom_ring[n & (FNTRACE_SPDOM_SIZE - 1)];
@@ -110,11 +109,11 @@ __attribute__((noinline)) void spdom_record(uint32_t target, uint32_t ra, uint32
         r.cycle = diag_nb_guest_cycle();
         g_spdom_seq = n + 1;
     }
-    s_spdom_prev_sp = sp;
+    g_disp_spdom_sp = sp;
 }
 
 __attribute__((noinline)) void bail_record(uint64_t flat, uint32_t target, uint32_t ra, uint32_t sp) {
-    s_last_flat = flat;
+    g_disp_last_flat = flat;
     diag_nb_bail_record(diag_nb_current_func(), sp, target, ra);
 }
 
@@ -139,7 +138,7 @@ __attribute__((noinline)) void record_rest(CPUState *cpu, uint32_t target, uint3
     if (g_parity_trace_armed) parity_trace_record(0, target, ra, sp, target, parity_rw_cb, cpu);
 
     const uint64_t flat = *g_diag_nb_dispatch.bail_flattened;
-    if (flat != s_last_flat) bail_record(flat, target, ra, sp);
+    if (flat != g_disp_last_flat) bail_record(flat, target, ra, sp);
 
     if (!psx_game_started() && s_game_entry_phys != 0) maybe_mark(cpu, target);
 
@@ -172,7 +171,7 @@ inline __attribute__((always_inline)) void tail_record(const DiagNbDispatch &nb,
 
 // Whether the parts after the text translator's hook have work.
 inline __attribute__((always_inline)) bool rare_now(const DiagNbDispatch &nb, uint32_t target) {
-    return (g_parity_trace_armed != 0) | (*nb.bail_flattened != s_last_flat) | s_own_rare |
+    return (g_parity_trace_armed != 0) | (*nb.bail_flattened != g_disp_last_flat) | s_own_rare |
            ((target & 0x1FFFFFC0u) == 0);
 }
 
@@ -184,14 +183,14 @@ inline __attribute__((always_inline)) uint64_t after_tail_word(const DiagNbDispa
     // the target's segment offset below 64 bytes: 1 (the masked value
     // stays below 2^31, so only 0 wraps)
     const uint32_t low = ((target & 0x1FFFFFC0u) - 1u) >> 31;
-    const uint32_t own = ((s_spdom_prev_sp ^ sp) >> 16) | (uint32_t)g_parity_trace_armed | (uint32_t)s_own_rare | low;
-    return (uint64_t)own | (*nb.bail_flattened ^ s_last_flat);
+    const uint32_t own = ((g_disp_spdom_sp ^ sp) >> 16) | (uint32_t)g_parity_trace_armed | (uint32_t)s_own_rare | low;
+    return (uint64_t)own | (*nb.bail_flattened ^ g_disp_last_flat);
 }
 
 // After the tail, without dispatch hooks: a stack-domain change, then the
 // rare parts.
 __attribute__((noinline)) void record_after_tail(CPUState *cpu, uint32_t target, uint32_t ra, uint32_t sp) {
-    if ((s_spdom_prev_sp ^ sp) > 0xFFFFu) spdom_record(target, ra, sp);
+    if ((g_disp_spdom_sp ^ sp) > 0xFFFFu) spdom_record(target, ra, sp);
     if (rare_now(g_diag_nb_dispatch, target)) record_rest(cpu, target, ra, sp);
     g_psx_body_carry = 0; // the rare parts may run hooks
 }
@@ -207,7 +206,7 @@ __attribute__((noinline)) void record_told(CPUState *cpu, uint32_t target) {
     const uint32_t sp = cpu->gpr[29];
     if (hooks.mod_on_dispatch) hooks.mod_on_dispatch(target);
     tail_record(nb, target, ra, sp);
-    if ((s_spdom_prev_sp ^ sp) > 0xFFFFu) spdom_record(target, ra, sp);
+    if ((g_disp_spdom_sp ^ sp) > 0xFFFFu) spdom_record(target, ra, sp);
     // the translator may rewrite the argument registers and guest RAM
     if (hooks.text_xlate_on_dispatch) hooks.text_xlate_on_dispatch(cpu, target);
     if (rare_now(nb, target)) record_rest(cpu, target, ra, sp);
@@ -240,6 +239,12 @@ int fntrace_record_quiet(CPUState *cpu, uint32_t target) {
     if ((g_diag_nb_dispatch_hooks != nullptr) | (after_tail_word(nb, target, sp) != 0)) return 0;
     tail_record(nb, target, cpu->gpr[31], sp);
     return 1;
+}
+
+void fntrace_quiet_refresh(void) {
+    const bool plain = !s_own_rare && g_diag_nb_dispatch_hooks == nullptr &&
+                       g_psx_diag->fntrace_record_quiet == fntrace_record_quiet;
+    g_disp_quiet_row = plain ? g_psx_diag : nullptr;
 }
 
 void fntrace_maybe_mark_game_started(CPUState *cpu, uint32_t target) {

@@ -6,17 +6,11 @@
 
 #include <cstdint>
 
+#include "core/disp_tail.h"
 #include "diagnostics/diag_hooks.h"
 
 extern "C" {
 
-typedef struct FntraceDispTail {
-    uint64_t cycle; // taken after the other fields are stored
-    uint32_t target, ra, sp;
-} FntraceDispTail;
-#define FNTRACE_DISP_TAIL_SIZE 128u
-extern FntraceDispTail g_disp_tail[FNTRACE_DISP_TAIL_SIZE];
-extern uint64_t g_disp_tail_seq;
 
 typedef struct FntraceSpdomRecord {
     uint64_t seq, cycle;
@@ -36,6 +30,11 @@ uint32_t fntrace_arm_get(uint32_t i);
 void fntrace_arm_from_env(const char *name);
 // Empties the function-entry ring (contents stay, treated as empty).
 void fntrace_clear(void);
+
+// The quiet record's row (core/disp_tail.h) worked out again: after a
+// change of the dispatch hooks, of the row installed or of the trace's own
+// rare state.
+void fntrace_quiet_refresh(void);
 
 // Helpers the parity trace shares with the hook.
 uint32_t parity_host_frame(void);

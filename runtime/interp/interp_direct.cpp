@@ -8,6 +8,7 @@
 #include "core/body_carry.h"
 #include "core/chain_armed.h"
 #include "core/diag_sink.h"
+#include "core/disp_tail.h"
 #include "core/dirty_ram_fast.h"
 #include "core/exec_state.h"
 #include "core/interrupts.h"
@@ -20,6 +21,8 @@
 #include "interp/interp_exec.h"
 #include "interp/lockstep.h"
 #include "psx_guest_clock.h"
+
+#include <atomic>
 
 namespace {
 
@@ -43,6 +46,35 @@ __attribute__((noinline)) bool armed_refuses(const psx_bios_dispatch_table* t, u
         return false;
     }
     return pc == g_psx_vsync_query_func || guest_span_contains(pc & 0x1FFFFFFFu);
+}
+
+// The trace's quiet record at target (the row's fntrace_record_quiet):
+// while the trace says that record is the dispatch tail's stores alone but
+// for what the target and the stack pointer ask, those stores made here;
+// else the row's. 1 recorded, 0 nothing done (the record would do more).
+inline __attribute__((always_inline)) int quiet_record(CPUState* ctx, uint32_t target)
+{
+    const PsxDiagHooks* const row = g_psx_diag;
+    const uint32_t sp = ctx->gpr[29];
+    // the target's segment offset below 64 bytes: 1 (the low vector's
+    // freeze)
+    const uint32_t low = ((target & 0x1FFFFFC0u) - 1u) >> 31;
+    const uint64_t own = (uint64_t)(((g_disp_spdom_sp ^ sp) >> 16) | (uint32_t)g_parity_trace_armed | low) |
+                         (g_psx_bail_flattened ^ g_disp_last_flat);
+    if (__builtin_expect((g_disp_quiet_row != row) | (own != 0), 0))
+        return row->fntrace_record_quiet(ctx, target);
+    const uint32_t* acc = g_psx_cyc_local_acc;
+    const uint64_t cycle = psx_cycle_count + g_psx_cyc_batch + (acc ? *acc : 0u);
+    const uint64_t n = g_disp_tail_seq;
+    FntraceDispTail& tail = g_disp_tail[n & (FNTRACE_DISP_TAIL_SIZE - 1)];
+    tail.target = target;
+    tail.ra = ctx->gpr[31];
+    tail.sp = sp;
+    g_disp_tail_seq = n + 1;
+    // a report on this thread (a signal) sees the fields before the cycle
+    std::atomic_signal_fence(std::memory_order_release);
+    tail.cycle = cycle;
+    return 1;
 }
 
 // What psx_check_interrupts_entry_inline at pc would do when it ends at
@@ -96,7 +128,7 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
     if (__builtin_expect(check == 0 || interp_exit_pump_due(g_interp_insns_run) || pc == kSentinel, 0))
         return nullptr;
     // the trace is the chain's first effect: tested and recorded in one
-    if (__builtin_expect(!g_psx_diag->fntrace_record_quiet(ctx, pc), 0))
+    if (__builtin_expect(!quiet_record(ctx, pc), 0))
         return nullptr;
     interp_site_note_dispatch(pc);
     g_dirty_interp_active = 1;

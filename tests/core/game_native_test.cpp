@@ -26,7 +26,9 @@
 #include "core/mod_hooks.h"
 #include "core/psx_game_table.h"
 #include "diagnostics/diag_hooks.h"
+#include "diagnostics/diagnostics_install.h"
 #include "diagnostics/fntrace.h"
+#include "diagnostics/diag_neighbours.h"
 #include "interp/guest_spans.h"
 #include "interp/interp_dispatch.h"
 #include "interp/lockstep.h"
@@ -495,6 +497,7 @@ constexpr uint32_t kMoveS0Ra = 0x03E08021u, kJalG = 0x0C000000u | (kG >> 2), kNo
 constexpr uint32_t kFRet = kF + 12;
 std::function<void()> s_inside_g;
 uint32_t s_direct_back = 0; // direct calls that came back to f's return point
+uint32_t s_f_sp = 0;        // f's stack pointer, put back at its return point as a frame's would be
 void direct_g(CPUState* c)
 {
     g_psx_call_gen = 0;
@@ -516,6 +519,7 @@ void direct_f(CPUState* c)
         g_psx_cyc_bb_defer += 1;
         g_psx_body_entry = g_psx_body_entry_quiet = 0;
         if (c->pc == kFRet) {
+            c->gpr[29] = s_f_sp;
             c->pc = c->gpr[16];
             c->gpr[2] += 10;
             g_psx_body_carry = (uintptr_t)&direct_f;
@@ -523,6 +527,7 @@ void direct_f(CPUState* c)
             return;
         }
         c->gpr[2] += 1000;
+        s_f_sp = c->gpr[29];
         c->gpr[16] = c->gpr[31];
         c->gpr[31] = kFRet;
         c->pc = kG;
@@ -620,6 +625,104 @@ TEST_F(GameNative, ADirectCallSeesTheSeldomChangingInputsChangedInsideTheCallee)
         }
         c.undo();
         // once the loop has kept its verdicts again, direct as before
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(call_f(), 1110u);
+        s_direct_back = 0;
+        EXPECT_EQ(call_f(), 1110u);
+        EXPECT_EQ(s_direct_back, 1u) << "direct again once undone";
+        TearDown();
+    }
+}
+
+uint32_t s_hooked_ret = 0; // dispatch hook calls at f's return point
+void hook_ret(uint32_t target) { s_hooked_ret += target == kFRet; }
+
+// The direct call's steps make the trace's usual record themselves while
+// the trace says that record is the dispatch tail's stores alone: each
+// input of that changed inside the callee must send the step back to the
+// trace's own record, which refuses it, so the loop records the return
+// point in full.
+TEST_F(GameNative, ADirectCallsTraceSeesTheTracesInputsChangedInsideTheCallee)
+{
+    uint64_t tail_in_g = 0, spdom_in_g = 0;
+    struct Case {
+        const char* what;
+        std::function<void()> change, undo;
+        std::function<bool()> seen; // the loop's full record of the return point, where it shows
+    };
+    const Case cases[] = {
+        {"a target armed for the entry ring", [] { fntrace_arm(kFRet); }, [] { fntrace_arm_clear(); }, nullptr},
+        {"a dispatch hook set", [] { diag_nb_set_mod_on_dispatch(hook_ret); },
+         [] { diag_nb_set_mod_on_dispatch(nullptr); }, [] { return s_hooked_ret == 1; }},
+        {"the neutral row installed",
+         [&] {
+             psx_diag_hooks_reset();
+             tail_in_g = g_disp_tail_seq;
+         },
+         [] { diagnostics_install(); }, [&] { return g_disp_tail_seq == tail_in_g; }},
+        {"another stack domain",
+         [&] {
+             ctx.gpr[29] += 0x10000u; // above the run's own, where its return ends it
+             spdom_in_g = g_spdom_seq;
+         },
+         [] {}, [&] { return g_spdom_seq == spdom_in_g + 1; }},
+        {"a bail flattened", [] { g_psx_bail_flattened += 1; }, [] {},
+         [] { return g_disp_last_flat == g_psx_bail_flattened; }},
+        {"the parity trace armed", [] { parity_trace_arm(1); }, [] { parity_trace_arm(0); }, nullptr},
+    };
+    // the tail's two records of one direct call: g's and f's return point's
+    auto last_two = [] {
+        const uint64_t n = g_disp_tail_seq;
+        return std::vector<FntraceDispTail>{g_disp_tail[(n - 2) & (FNTRACE_DISP_TAIL_SIZE - 1)],
+                                            g_disp_tail[(n - 1) & (FNTRACE_DISP_TAIL_SIZE - 1)]};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        ram_put(kF, kMoveS0Ra);
+        ram_put(kF + 4, kJalG);
+        ram_put(kF + 8, kNop);
+        ram_put(kFRet, kJrS0);
+        ram_put(kFRet + 4, kAddV0One);
+        ram_put(kG, kJrRa);
+        ram_put(kG + 4, kAddV0One);
+        std::memcpy(s_text_ref, cg_harness_ram() + kTextLo, kTextSize);
+        dirty_ram_register_text_image(kTextLo, s_text_ref, kTextSize);
+        s_index[(kFRet - kTextLo) / 4] = 2;
+        s_index[(kG - kTextLo) / 4] = 3;
+        psx_game_table_register(&kCall);
+        s_inside_g = nullptr;
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(call_f(), 1110u);
+        ASSERT_NE(g_disp_quiet_row, nullptr) << "the trace's record is the tail's alone";
+        s_direct_back = 0;
+        ASSERT_EQ(call_f(), 1110u);
+        ASSERT_EQ(s_direct_back, 1u);
+        const std::vector<FntraceDispTail> here = last_two();
+        // the same call with the trace's own quiet record: the same records
+        g_disp_quiet_row = nullptr;
+        s_direct_back = 0;
+        ASSERT_EQ(call_f(), 1110u);
+        ASSERT_EQ(s_direct_back, 1u);
+        const std::vector<FntraceDispTail> own = last_two();
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(here[i].target, own[i].target);
+            EXPECT_EQ(here[i].ra, own[i].ra);
+            EXPECT_EQ(here[i].sp, own[i].sp);
+        }
+        EXPECT_EQ(here[1].target, kFRet);
+        EXPECT_EQ(here[1].cycle - here[0].cycle, own[1].cycle - own[0].cycle);
+        fntrace_quiet_refresh();
+
+        s_hooked_ret = 0;
+        s_inside_g = c.change;
+        s_direct_back = 0;
+        EXPECT_EQ(call_f(), 1110u);
+        EXPECT_EQ(s_direct_back, 0u) << "the step back left to the loop";
+        if (c.seen)
+            EXPECT_TRUE(c.seen());
+        s_inside_g = nullptr;
+        c.undo();
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ(call_f(), 1110u);
         s_direct_back = 0;
