@@ -789,7 +789,7 @@ template <int kDepth, bool kMark, int kKind>
 __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_block_avx2(const RasterTarget& t, const NarrowTri& tri,
                                                                   const int* xs, const int* ys,
                                                                   const int* us, const int* vs, const uint32_t* cs,
-                                                                  int bx0, const TexSetup& setup, uint16_t set_bit) {
+                                                                  int bx0, const TexSetup& setup) {
     const uint16_t* page = setup.args.page;
     const uint16_t* clut = g_sw.palette.entries;
     constexpr int kPlanes = BlockStart<kKind>::kPlanes;
@@ -804,23 +804,20 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
     for (int c = 0; c < kPlanes; ++c) at[c] = s.at[c], dy[c] = s.dy[c];
     __m256i clut_lo = _mm256_setzero_si256(), clut_hi = _mm256_setzero_si256();
     if constexpr (kDepth == 0) {
-        // Low and high bytes of the sixteen entries, one table each: the
-        // low bytes of each half's eight entries, then their high bytes,
-        // gathered by 64-bit quarters.
-        const __m256i bytes = _mm256_shuffle_epi8(
-            _mm256_loadu_si256((const __m256i*)clut),
-            _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10, 12, 14, 1, 3,
-                             5, 7, 9, 11, 13, 15));
-        clut_lo = _mm256_permute4x64_epi64(bytes, 0x88);  // quarters 0, 2, 0, 2
-        clut_hi = _mm256_permute4x64_epi64(bytes, 0xDD);  // quarters 1, 3, 1, 3
+        // Low and high bytes of the sixteen entries, one table each in
+        // both halves, as the palette cache keeps them.
+        clut_lo = _mm256_broadcastsi128_si256(_mm_load_si128((const __m128i*)g_sw.palette.split));
+        clut_hi = _mm256_broadcastsi128_si256(_mm_load_si128((const __m128i*)(g_sw.palette.split + 16)));
     }
     constexpr int kColShift = kDepth == 0 ? 14 : (kDepth == 1 ? 13 : 12);
     // Through a pointer the compiler cannot see into: it would build the
     // table's constants from immediates and keep them on the stack.
     const __m256i* consts = (const __m256i*)kBlockConstTable.v;
     asm("" : "+r"(consts));
-    const __m256i set = _mm256_set1_epi32((int)set_bit);
-    const __m128i set16 = _mm_set1_epi16((short)set_bit);
+    // The set bit in both halves of each word, then in each word's low half.
+    const __m256i set2 = _mm256_load_si256((const __m256i*)g_sw.set_words);
+    const __m256i set = _mm256_srli_epi32(set2, 16);
+    const __m128i set16 = _mm256_castsi256_si128(set2);
     // 4-bit words by one gather of 32-bit reads, each taking the word and
     // the one after it (narrow_ok keeps that inside the buffer). Other
     // words are read one by one: for 15-bit texels that takes less time
@@ -1017,7 +1014,6 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
             _mm_storeu_si128((__m128i*)dst, _mm_blendv_epi8(_mm_loadu_si128((const __m128i*)dst), out, draw));
             if (kMark && _mm_movemask_epi8(draw) != 0) gpu_vram_dirty_mark_row_impl(row_y);
         };
-        const __m256i set2 = _mm256_set1_epi32((int)((uint32_t)set_bit * 0x10001u));
         // The colour planes' steps over two rows: B's planes and the next
         // pass's both from A's.
         const __m256i dy2[3] = {_mm256_add_epi32(dy[2], dy[2]), _mm256_add_epi32(dy[3], dy[3]),
@@ -1371,8 +1367,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), noinline)) void narrow_textured_avx2(
     const int ready = tri.setup(t, xs, ys, bx0, bx1);
     if (ready == 0) return;
     if (ready > 0 && setup.apart(t, tri.first, tri.last, bx0, bx1) &&
-        textured_block_avx2<kDepth, kMark, kKind>(t, tri, xs, ys, g->u, g->v, g->c, bx0, setup,
-                                                  g_sw.mask_set_bit ? 0x8000 : 0))
+        textured_block_avx2<kDepth, kMark, kKind>(t, tri, xs, ys, g->u, g->v, g->c, bx0, setup))
         return;
     textured_record_rest(t, xs, ys, g, kShaded);
 }
