@@ -394,9 +394,10 @@ struct TexSetup {
     // no row tests it). Its 32-bit gathers of 4-bit words then never read
     // past the buffer either: the texel word is the low half.
     bool narrow_ok;
-    // The AVX2 block's entries for this page (by dirty tracking), by the
-    // record's colouring: flat-lit raw, flat-lit with the kept factors,
-    // shaded raw, shaded. Null where the block may not take the page.
+    // The AVX2 block's entries for this page (by host form, then dirty
+    // tracking), by the record's colouring: flat-lit raw, flat-lit with the
+    // kept factors, shaded raw, shaded. All null where the block may not
+    // take the page.
     const void* narrow_flat_raw;
     const void* narrow_flat;
     const void* narrow_shaded_raw;
@@ -1372,34 +1373,29 @@ __attribute__((target(SW_TRI_AVX2_TARGET), noinline)) void narrow_textured_avx2(
     textured_record_rest(t, xs, ys, g, kShaded);
 }
 
-// 4-bit texels: the AVX-512 form where the host has it. Only jumps on, so
-// that neither form's entry pays for the choice.
-template <bool kMark, int kKind, bool kShaded>
-void narrow_textured_4bit(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g, int bx0,
-                          int bx1) {
-    if (g_tri_avx2 > 1)
-        narrow_textured_avx512<kMark, kKind, kShaded>(t, xs, ys, g, bx0, bx1);
-    else
-        narrow_textured_avx2<0, kMark, kKind, kShaded>(t, xs, ys, g, bx0, bx1);
-}
-
 using NarrowRecord = void (*)(const RasterTarget&, const int*, const int*, const GrTriangle*, int, int);
 
 // By depth, the record's kind and colouring (flat-lit texels as they are,
-// shaded texels raw, shaded, flat-lit modulated) and dirty tracking. The
-// texel set-up keeps the row of its depth and colourings.
+// shaded texels raw, shaded, flat-lit modulated), the host's triangle form
+// (g_tri_avx2: none, AVX2, AVX-512 for 4-bit texels) and dirty tracking.
+// The texel set-up keeps the row of its depth and colourings; the draw
+// picks the form, which tests switch at run time.
 struct NarrowTable {
-    NarrowRecord v[3][4][2];
+    NarrowRecord v[3][4][3][2];
 };
 
 template <int kKind, bool kShaded>
 constexpr void narrow_kind(NarrowTable& t, int k) {
-    t.v[0][k][0] = narrow_textured_4bit<false, kKind, kShaded>;
-    t.v[0][k][1] = narrow_textured_4bit<true, kKind, kShaded>;
-    t.v[1][k][0] = narrow_textured_avx2<1, false, kKind, kShaded>;
-    t.v[1][k][1] = narrow_textured_avx2<1, true, kKind, kShaded>;
-    t.v[2][k][0] = narrow_textured_avx2<2, false, kKind, kShaded>;
-    t.v[2][k][1] = narrow_textured_avx2<2, true, kKind, kShaded>;
+    t.v[0][k][1][0] = narrow_textured_avx2<0, false, kKind, kShaded>;
+    t.v[0][k][1][1] = narrow_textured_avx2<0, true, kKind, kShaded>;
+    t.v[0][k][2][0] = narrow_textured_avx512<false, kKind, kShaded>;
+    t.v[0][k][2][1] = narrow_textured_avx512<true, kKind, kShaded>;
+    for (int f = 1; f < 3; ++f) {
+        t.v[1][k][f][0] = narrow_textured_avx2<1, false, kKind, kShaded>;
+        t.v[1][k][f][1] = narrow_textured_avx2<1, true, kKind, kShaded>;
+        t.v[2][k][f][0] = narrow_textured_avx2<2, false, kKind, kShaded>;
+        t.v[2][k][f][1] = narrow_textured_avx2<2, true, kKind, kShaded>;
+    }
 }
 
 constexpr NarrowTable narrow_table() {
@@ -1412,6 +1408,8 @@ constexpr NarrowTable narrow_table() {
 }
 
 constexpr NarrowTable kNarrowRecord = narrow_table();
+// The entries of a set-up the narrow blocks may not take: none in any form.
+constexpr NarrowRecord kNoNarrow[3][2] = {};
 #endif
 #endif
 
@@ -1425,8 +1423,10 @@ void narrow_entries_of(TexSetup& s) {
         s.narrow_shaded = row[2];
         return;
     }
-#endif
+    s.narrow_flat_raw = s.narrow_flat = s.narrow_shaded_raw = s.narrow_shaded = kNoNarrow;
+#else
     s.narrow_flat_raw = s.narrow_flat = s.narrow_shaded_raw = s.narrow_shaded = nullptr;
+#endif
 }
 
 // Small triangles on the plain pipeline without a texture window, whose
@@ -1711,7 +1711,7 @@ __attribute__((always_inline)) inline void textured_record(const RasterTarget& t
     }
 #if defined(SW_TRI_AVX2)
     const int persp = kPacket ? 0 : g_sw.perspective_valid, filter = kPacket ? 0 : g_sw.texture_filter;
-    if ((persp | filter | g_sw.mask_check_bit | g_sw.semi_trans_enabled) == 0 && g_tri_avx2) {
+    if ((persp | filter | g_sw.mask_check_bit | g_sw.semi_trans_enabled) == 0) {
         if constexpr (!kPacket) {
             bx0 = std::min({xs[0], xs[1], xs[2]});
             bx1 = std::max({xs[0], xs[1], xs[2]});
@@ -1725,12 +1725,15 @@ __attribute__((always_inline)) inline void textured_record(const RasterTarget& t
         // the native target's rows are 1024 pixels
         const int stride = kPacket ? 1024 : (int)t.stride;
         if (bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= stride &&
-            (kBytes || (in_0_255(g->u[0], g->u[1], g->u[2]) && in_0_255(g->v[0], g->v[1], g->v[2]))) &&
-            entries) {
+            (kBytes || (in_0_255(g->u[0], g->u[1], g->u[2]) && in_0_255(g->v[0], g->v[1], g->v[2])))) {
             // the native target's pixels are VRAM
             const bool marks = kPacket ? g_psx_vram_dirty_tracking != 0 : PixelState::marks(t);
-            static_cast<const NarrowRecord*>(entries)[marks](t, xs, ys, g, bx0, bx1);
-            return;
+            // none for a host without the form or a page the blocks may not read
+            const NarrowRecord f = static_cast<const NarrowRecord*>(entries)[2 * g_tri_avx2 + marks];
+            if (f) {
+                f(t, xs, ys, g, bx0, bx1);
+                return;
+            }
         }
     }
 #endif
