@@ -41,6 +41,10 @@ struct PaletteCache {
     alignas(32) uint16_t entries[256];
     uint64_t key;  // tex_clut_key of the loaded palette
     int depth;     // 0 4-bit, 1 8-bit; -1 nothing loaded
+    // The first sixteen entries' low bytes, then their high bytes: the
+    // 4-bit block's byte-shuffle tables, made by the entries' writers so
+    // a draw only loads them.
+    alignas(16) uint8_t split[32];
 };
 
 // ---- module state (sw_state.cpp) ----
@@ -79,10 +83,13 @@ struct SwState {
     // texel set-up while it stays. Every writer of those goes through
     // tex_state_changed(); the reset moves it on, never back.
     uint64_t tex_gen = 0;
-    PaletteCache palette = {{}, 0, -1};
+    PaletteCache palette = {{}, 0, -1, {}};
     // The native target, built once for each change of the bound VRAM or
     // the draw area (their writers call native_changed()), not per draw.
     RasterTarget native = {nullptr, 1024, 512, 1, 0, 0, 0, 0};
+    // mask_set_bit as bit 15 of both halves of each word, for the blocks
+    // to load rather than build per triangle: kept by sw_set_mask_bits.
+    alignas(32) uint32_t set_words[8] = {};
 };
 extern SwState g_sw;
 // Back to the state at load, then bound to `vram` with the whole draw

@@ -48,11 +48,20 @@ void sw_state_reset(uint16_t* vram) {
     others_changed();
 }
 
+// The split tables from the entries: every write of them ends here.
+static void palette_split() {
+    for (int i = 0; i < 16; ++i) {
+        g_sw.palette.split[i] = (uint8_t)g_sw.palette.entries[i];
+        g_sw.palette.split[16 + i] = (uint8_t)(g_sw.palette.entries[i] >> 8);
+    }
+}
+
 void palette_load(uint64_t key, int depth) {
     const int x = (int)(uint32_t)key, y = (int)(uint32_t)(key >> 32);
     const uint16_t* row = g_sw.vram + (size_t)(y & 511) * 1024;
     const int n = depth ? 256 : 16;
     for (int i = 0; i < n; ++i) g_sw.palette.entries[i] = row[(x + i) & 1023];
+    palette_split();
     g_sw.palette.key = key;
     g_sw.palette.depth = depth;
     tex_state_changed();
@@ -153,6 +162,7 @@ void sw_set_semi_transparency(int enabled, int mode) {
 
 void sw_set_mask_bits(int set_mask, int check_mask) {
     g_sw.mask_set_bit = set_mask;
+    for (uint32_t& w : g_sw.set_words) w = set_mask ? 0x80008000u : 0;
     g_sw.mask_check_bit = check_mask;
 }
 
@@ -220,6 +230,7 @@ void sw_palette_cache_get(GrPaletteCache* out) {
 void sw_palette_cache_set(const GrPaletteCache* in) {
     if (!in) return;
     memcpy(g_sw.palette.entries, in->entries, sizeof g_sw.palette.entries);
+    palette_split();
     const bool valid = in->valid && (in->depth == 0 || in->depth == 1);
     g_sw.palette.key = valid ? tex_clut_key(in->clut_x, in->clut_y) : 0;
     g_sw.palette.depth = valid ? in->depth : -1;

@@ -394,9 +394,10 @@ struct TexSetup {
     // no row tests it). Its 32-bit gathers of 4-bit words then never read
     // past the buffer either: the texel word is the low half.
     bool narrow_ok;
-    // The AVX2 block's entries for this page (by dirty tracking), by the
-    // record's colouring: flat-lit raw, flat-lit with the kept factors,
-    // shaded raw, shaded. Null where the block may not take the page.
+    // The AVX2 block's entries for this page (by host form, then dirty
+    // tracking), by the record's colouring: flat-lit raw, flat-lit with the
+    // kept factors, shaded raw, shaded. All null where the block may not
+    // take the page.
     const void* narrow_flat_raw;
     const void* narrow_flat;
     const void* narrow_shaded_raw;
@@ -789,7 +790,7 @@ template <int kDepth, bool kMark, int kKind>
 __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_block_avx2(const RasterTarget& t, const NarrowTri& tri,
                                                                   const int* xs, const int* ys,
                                                                   const int* us, const int* vs, const uint32_t* cs,
-                                                                  int bx0, const TexSetup& setup, uint16_t set_bit) {
+                                                                  int bx0, const TexSetup& setup) {
     const uint16_t* page = setup.args.page;
     const uint16_t* clut = g_sw.palette.entries;
     constexpr int kPlanes = BlockStart<kKind>::kPlanes;
@@ -804,23 +805,20 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
     for (int c = 0; c < kPlanes; ++c) at[c] = s.at[c], dy[c] = s.dy[c];
     __m256i clut_lo = _mm256_setzero_si256(), clut_hi = _mm256_setzero_si256();
     if constexpr (kDepth == 0) {
-        // Low and high bytes of the sixteen entries, one table each: the
-        // low bytes of each half's eight entries, then their high bytes,
-        // gathered by 64-bit quarters.
-        const __m256i bytes = _mm256_shuffle_epi8(
-            _mm256_loadu_si256((const __m256i*)clut),
-            _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10, 12, 14, 1, 3,
-                             5, 7, 9, 11, 13, 15));
-        clut_lo = _mm256_permute4x64_epi64(bytes, 0x88);  // quarters 0, 2, 0, 2
-        clut_hi = _mm256_permute4x64_epi64(bytes, 0xDD);  // quarters 1, 3, 1, 3
+        // Low and high bytes of the sixteen entries, one table each in
+        // both halves, as the palette cache keeps them.
+        clut_lo = _mm256_broadcastsi128_si256(_mm_load_si128((const __m128i*)g_sw.palette.split));
+        clut_hi = _mm256_broadcastsi128_si256(_mm_load_si128((const __m128i*)(g_sw.palette.split + 16)));
     }
     constexpr int kColShift = kDepth == 0 ? 14 : (kDepth == 1 ? 13 : 12);
     // Through a pointer the compiler cannot see into: it would build the
     // table's constants from immediates and keep them on the stack.
     const __m256i* consts = (const __m256i*)kBlockConstTable.v;
     asm("" : "+r"(consts));
-    const __m256i set = _mm256_set1_epi32((int)set_bit);
-    const __m128i set16 = _mm_set1_epi16((short)set_bit);
+    // The set bit in both halves of each word, then in each word's low half.
+    const __m256i set2 = _mm256_load_si256((const __m256i*)g_sw.set_words);
+    const __m256i set = _mm256_srli_epi32(set2, 16);
+    const __m128i set16 = _mm256_castsi256_si128(set2);
     // 4-bit words by one gather of 32-bit reads, each taking the word and
     // the one after it (narrow_ok keeps that inside the buffer). Other
     // words are read one by one: for 15-bit texels that takes less time
@@ -1017,7 +1015,6 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
             _mm_storeu_si128((__m128i*)dst, _mm_blendv_epi8(_mm_loadu_si128((const __m128i*)dst), out, draw));
             if (kMark && _mm_movemask_epi8(draw) != 0) gpu_vram_dirty_mark_row_impl(row_y);
         };
-        const __m256i set2 = _mm256_set1_epi32((int)((uint32_t)set_bit * 0x10001u));
         // The colour planes' steps over two rows: B's planes and the next
         // pass's both from A's.
         const __m256i dy2[3] = {_mm256_add_epi32(dy[2], dy[2]), _mm256_add_epi32(dy[3], dy[3]),
@@ -1371,40 +1368,34 @@ __attribute__((target(SW_TRI_AVX2_TARGET), noinline)) void narrow_textured_avx2(
     const int ready = tri.setup(t, xs, ys, bx0, bx1);
     if (ready == 0) return;
     if (ready > 0 && setup.apart(t, tri.first, tri.last, bx0, bx1) &&
-        textured_block_avx2<kDepth, kMark, kKind>(t, tri, xs, ys, g->u, g->v, g->c, bx0, setup,
-                                                  g_sw.mask_set_bit ? 0x8000 : 0))
+        textured_block_avx2<kDepth, kMark, kKind>(t, tri, xs, ys, g->u, g->v, g->c, bx0, setup))
         return;
     textured_record_rest(t, xs, ys, g, kShaded);
-}
-
-// 4-bit texels: the AVX-512 form where the host has it. Only jumps on, so
-// that neither form's entry pays for the choice.
-template <bool kMark, int kKind, bool kShaded>
-void narrow_textured_4bit(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g, int bx0,
-                          int bx1) {
-    if (g_tri_avx2 > 1)
-        narrow_textured_avx512<kMark, kKind, kShaded>(t, xs, ys, g, bx0, bx1);
-    else
-        narrow_textured_avx2<0, kMark, kKind, kShaded>(t, xs, ys, g, bx0, bx1);
 }
 
 using NarrowRecord = void (*)(const RasterTarget&, const int*, const int*, const GrTriangle*, int, int);
 
 // By depth, the record's kind and colouring (flat-lit texels as they are,
-// shaded texels raw, shaded, flat-lit modulated) and dirty tracking. The
-// texel set-up keeps the row of its depth and colourings.
+// shaded texels raw, shaded, flat-lit modulated), the host's triangle form
+// (g_tri_avx2: none, AVX2, AVX-512 for 4-bit texels) and dirty tracking.
+// The texel set-up keeps the row of its depth and colourings; the draw
+// picks the form, which tests switch at run time.
 struct NarrowTable {
-    NarrowRecord v[3][4][2];
+    NarrowRecord v[3][4][3][2];
 };
 
 template <int kKind, bool kShaded>
 constexpr void narrow_kind(NarrowTable& t, int k) {
-    t.v[0][k][0] = narrow_textured_4bit<false, kKind, kShaded>;
-    t.v[0][k][1] = narrow_textured_4bit<true, kKind, kShaded>;
-    t.v[1][k][0] = narrow_textured_avx2<1, false, kKind, kShaded>;
-    t.v[1][k][1] = narrow_textured_avx2<1, true, kKind, kShaded>;
-    t.v[2][k][0] = narrow_textured_avx2<2, false, kKind, kShaded>;
-    t.v[2][k][1] = narrow_textured_avx2<2, true, kKind, kShaded>;
+    t.v[0][k][1][0] = narrow_textured_avx2<0, false, kKind, kShaded>;
+    t.v[0][k][1][1] = narrow_textured_avx2<0, true, kKind, kShaded>;
+    t.v[0][k][2][0] = narrow_textured_avx512<false, kKind, kShaded>;
+    t.v[0][k][2][1] = narrow_textured_avx512<true, kKind, kShaded>;
+    for (int f = 1; f < 3; ++f) {
+        t.v[1][k][f][0] = narrow_textured_avx2<1, false, kKind, kShaded>;
+        t.v[1][k][f][1] = narrow_textured_avx2<1, true, kKind, kShaded>;
+        t.v[2][k][f][0] = narrow_textured_avx2<2, false, kKind, kShaded>;
+        t.v[2][k][f][1] = narrow_textured_avx2<2, true, kKind, kShaded>;
+    }
 }
 
 constexpr NarrowTable narrow_table() {
@@ -1417,6 +1408,8 @@ constexpr NarrowTable narrow_table() {
 }
 
 constexpr NarrowTable kNarrowRecord = narrow_table();
+// The entries of a set-up the narrow blocks may not take: none in any form.
+constexpr NarrowRecord kNoNarrow[3][2] = {};
 #endif
 #endif
 
@@ -1430,8 +1423,10 @@ void narrow_entries_of(TexSetup& s) {
         s.narrow_shaded = row[2];
         return;
     }
-#endif
+    s.narrow_flat_raw = s.narrow_flat = s.narrow_shaded_raw = s.narrow_shaded = kNoNarrow;
+#else
     s.narrow_flat_raw = s.narrow_flat = s.narrow_shaded_raw = s.narrow_shaded = nullptr;
+#endif
 }
 
 // Small triangles on the plain pipeline without a texture window, whose
@@ -1716,7 +1711,7 @@ __attribute__((always_inline)) inline void textured_record(const RasterTarget& t
     }
 #if defined(SW_TRI_AVX2)
     const int persp = kPacket ? 0 : g_sw.perspective_valid, filter = kPacket ? 0 : g_sw.texture_filter;
-    if ((persp | filter | g_sw.mask_check_bit | g_sw.semi_trans_enabled) == 0 && g_tri_avx2) {
+    if ((persp | filter | g_sw.mask_check_bit | g_sw.semi_trans_enabled) == 0) {
         if constexpr (!kPacket) {
             bx0 = std::min({xs[0], xs[1], xs[2]});
             bx1 = std::max({xs[0], xs[1], xs[2]});
@@ -1730,12 +1725,15 @@ __attribute__((always_inline)) inline void textured_record(const RasterTarget& t
         // the native target's rows are 1024 pixels
         const int stride = kPacket ? 1024 : (int)t.stride;
         if (bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= stride &&
-            (kBytes || (in_0_255(g->u[0], g->u[1], g->u[2]) && in_0_255(g->v[0], g->v[1], g->v[2]))) &&
-            entries) {
+            (kBytes || (in_0_255(g->u[0], g->u[1], g->u[2]) && in_0_255(g->v[0], g->v[1], g->v[2])))) {
             // the native target's pixels are VRAM
             const bool marks = kPacket ? g_psx_vram_dirty_tracking != 0 : PixelState::marks(t);
-            static_cast<const NarrowRecord*>(entries)[marks](t, xs, ys, g, bx0, bx1);
-            return;
+            // none for a host without the form or a page the blocks may not read
+            const NarrowRecord f = static_cast<const NarrowRecord*>(entries)[2 * g_tri_avx2 + marks];
+            if (f) {
+                f(t, xs, ys, g, bx0, bx1);
+                return;
+            }
         }
     }
 #endif

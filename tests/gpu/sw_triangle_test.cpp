@@ -489,6 +489,65 @@ TEST_F(SwTexturedTriangle, FourAndEightBitPagesGoThroughTheClut) {
     check_vram("textri_clut");
 }
 
+// The palette a 4-bit draw reads is the cache's: kept across triangles
+// and VRAM writes, renewed when a draw names another CLUT position or the
+// cache is installed from outside (a snapshot), with the mask set bit as
+// it stands at each draw. Both colourings of the narrow block.
+TEST_F(SwTexturedTriangle, FourBitPaletteCacheHoldsUntilTheClutMovesOrIsInstalled) {
+    // 4-bit page at x 576 (page 9): texel (u, v) holds index (u + 2v) & 15.
+    for (int v = 0; v < 8; ++v)
+        for (int w = 0; w < 4; ++w) {
+            uint16_t word = 0;
+            for (int n = 0; n < 4; ++n) word |= (uint16_t)(((4 * w + n + 2 * v) & 15) << (4 * n));
+            vram[v * 1024 + 576 + w] = word;
+        }
+    // Palettes told apart in both bytes of every entry.
+    auto palette = [](int k, int i) { return (uint16_t)rgb((i + 3 * k) & 31, (31 - i - k) & 31, (2 * i + 5 * k) & 31); };
+    auto put_clut = [&](int x, int k) {
+        for (int i = 0; i < 16; ++i) vram[500 * 1024 + x + i] = expected_[500 * 1024 + x + i] = palette(k, i);
+    };
+    expected_.assign(vram, vram + 1024 * 512);
+    struct Step {
+        int clut_x;
+        int vram_k;      // palette then written at the CLUT position (-1 none)
+        int installed_k; // palette installed as the cache under clut_x (-1 none)
+        int set;         // mask set bit
+        int want_k;
+    };
+    const Step steps[] = {
+        {0, 1, -1, 0, 1},   // first load
+        {0, 2, -1, 1, 1},   // VRAM write under a kept palette: still the old one
+        {0, -1, 3, 0, 3},   // installed under the same position
+        {16, 4, -1, 1, 4},  // another position: loaded from VRAM
+        {0, -1, -1, 0, 2},  // back: loaded again, now the written palette
+    };
+    for (int shaded = 0; shaded < 2; ++shaded) {
+        GrPaletteCache empty = {};
+        sw_palette_cache_set(&empty);
+        for (const Step& st : steps) {
+            const int x0 = 12 * (&st - steps) + 64 * shaded;
+            if (st.vram_k >= 0) put_clut(st.clut_x, st.vram_k);
+            if (st.installed_k >= 0) {
+                GrPaletteCache c = {};
+                c.valid = 1, c.clut_x = st.clut_x, c.clut_y = 500, c.depth = 0;
+                for (int i = 0; i < 16; ++i) c.entries[i] = palette(st.installed_k, i);
+                sw_palette_cache_set(&c);
+            }
+            sw_set_mask_bits(st.set, 0);
+            if (shaded)
+                sw_draw_shaded_textured_triangle(x0, 0, 0, 0, 0x808080, x0 + 8, 0, 8, 0, 0x808080, x0, 8, 0, 8,
+                                                 0x808080, st.clut_x, 500, 9, 0);
+            else
+                sw_draw_textured_triangle(x0, 0, 0, 0, x0 + 8, 0, 8, 0, x0, 8, 0, 8, st.clut_x, 500, 9);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8 - y; ++x)
+                    expect(x0 + x, y, (uint16_t)(palette(st.want_k, (x + 2 * y) & 15) | (st.set ? 0x8000 : 0)));
+        }
+    }
+    sw_set_mask_bits(0, 0);
+    check_vram("textri_clut_cache");
+}
+
 TEST_F(SwTexturedTriangle, ShadedTexturedModulatesPerVertex) {
     // 24-bit colour 0x808080 is the neutral factor 16; 0x000000 is black;
     // raw ignores the colours.
