@@ -541,6 +541,25 @@ const psx_game_dispatch_row kCallRows[] = {
     {kF, 0, 0, 1, direct_f}, {kFRet, kFRet, 0, 1, direct_f}, {kG, 0, 1, 1, direct_g}};
 const psx_game_table kCall = {kCallRows, 3, s_index, kTextSize / 4, kTextLo, kCallRanges, 2, kTextLo, kTextLo + kTextSize};
 
+// f calls g and goes on at its return point, both in game text the table
+// names, nothing done inside g yet.
+void lay_out_f_calls_g()
+{
+    ram_put(kF, kMoveS0Ra);
+    ram_put(kF + 4, kJalG);
+    ram_put(kF + 8, kNop);
+    ram_put(kFRet, kJrS0);
+    ram_put(kFRet + 4, kAddV0One);
+    ram_put(kG, kJrRa);
+    ram_put(kG + 4, kAddV0One);
+    std::memcpy(s_text_ref, cg_harness_ram() + kTextLo, kTextSize);
+    dirty_ram_register_text_image(kTextLo, s_text_ref, kTextSize);
+    s_index[(kFRet - kTextLo) / 4] = 2;
+    s_index[(kG - kTextLo) / 4] = 3;
+    psx_game_table_register(&kCall);
+    s_inside_g = nullptr;
+}
+
 int override_ret(CPUState* c, uint32_t phys)
 {
     if (phys != kFRet)
@@ -594,19 +613,7 @@ TEST_F(GameNative, ADirectCallSeesTheSeldomChangingInputsChangedInsideTheCallee)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        ram_put(kF, kMoveS0Ra);
-        ram_put(kF + 4, kJalG);
-        ram_put(kF + 8, kNop);
-        ram_put(kFRet, kJrS0);
-        ram_put(kFRet + 4, kAddV0One);
-        ram_put(kG, kJrRa);
-        ram_put(kG + 4, kAddV0One);
-        std::memcpy(s_text_ref, cg_harness_ram() + kTextLo, kTextSize);
-        dirty_ram_register_text_image(kTextLo, s_text_ref, kTextSize);
-        s_index[(kFRet - kTextLo) / 4] = 2;
-        s_index[(kG - kTextLo) / 4] = 3;
-        psx_game_table_register(&kCall);
-        s_inside_g = nullptr;
+        lay_out_f_calls_g();
         // the first calls keep the verdicts the direct steps read
         for (int i = 0; i < 3; ++i)
             ASSERT_EQ(call_f(), 1110u);
@@ -679,19 +686,7 @@ TEST_F(GameNative, ADirectCallsTraceSeesTheTracesInputsChangedInsideTheCallee)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        ram_put(kF, kMoveS0Ra);
-        ram_put(kF + 4, kJalG);
-        ram_put(kF + 8, kNop);
-        ram_put(kFRet, kJrS0);
-        ram_put(kFRet + 4, kAddV0One);
-        ram_put(kG, kJrRa);
-        ram_put(kG + 4, kAddV0One);
-        std::memcpy(s_text_ref, cg_harness_ram() + kTextLo, kTextSize);
-        dirty_ram_register_text_image(kTextLo, s_text_ref, kTextSize);
-        s_index[(kFRet - kTextLo) / 4] = 2;
-        s_index[(kG - kTextLo) / 4] = 3;
-        psx_game_table_register(&kCall);
-        s_inside_g = nullptr;
+        lay_out_f_calls_g();
         for (int i = 0; i < 3; ++i)
             ASSERT_EQ(call_f(), 1110u);
         ASSERT_NE(g_disp_quiet_row, nullptr) << "the trace's record is the tail's alone";
