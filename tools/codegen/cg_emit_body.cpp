@@ -617,6 +617,26 @@ unsigned access_burst(const Body& r, unsigned i)
     return k;
 }
 
+// A burst's other path: its k accesses each their own full way, in order,
+// with the flag that says their plain path was tested already.
+void each_by_bus(Body& r, unsigned k, bool Body::*by_bus, bool commit_between)
+{
+    const unsigned i0 = r.ri;
+    r.line("    } else {");
+    const std::string save = r.ind;
+    r.ind += "        ";
+    r.*by_bus = true;
+    for (unsigned j = 0; j < k; j++) {
+        r.ri = i0 + j;
+        if (j && commit_between)
+            r.commit();
+        effect_in_run(r, r.members[i0 + j]);
+    }
+    r.*by_bus = false;
+    r.ind = save;
+    r.ri = i0;
+}
+
 // k word loads of the run from its instruction being emitted on: one test
 // for their plain path, which reads RAM straight; else each its full path.
 void load_burst_plain(Body& r, unsigned k)
@@ -642,19 +662,7 @@ void load_burst_plain(Body& r, unsigned k)
     const uint32_t fast_written = r.written;
     // the other path times and loads each in turn, from the state before
     r.written = written;
-    r.line("    } else {");
-    const std::string save = r.ind;
-    r.ind += "        ";
-    r.load_bus = true;
-    for (unsigned j = 0; j < k; j++) {
-        r.ri = i0 + j;
-        if (j)
-            r.commit();
-        effect_in_run(r, r.members[i0 + j]);
-    }
-    r.load_bus = false;
-    r.ind = save;
-    r.ri = i0;
+    each_by_bus(r, k, &Body::load_bus, true);
     r.written |= fast_written;
     r.line("    }");
     r.line("}");
@@ -685,17 +693,7 @@ void store_burst_plain(Body& r, unsigned k)
     }
     // else each by the bus, exact as ever: the rare burst across a page
     // or with a watched page or a word that asks for the bus
-    r.line("    } else {");
-    const std::string save = r.ind;
-    r.ind += "        ";
-    r.store_bus = true;
-    for (unsigned j = 0; j < k; j++) {
-        r.ri = i0 + j;
-        effect_in_run(r, r.members[i0 + j]);
-    }
-    r.store_bus = false;
-    r.ind = save;
-    r.ri = i0;
+    each_by_bus(r, k, &Body::store_bus, false);
     r.line("    }");
     r.line("}");
 }
