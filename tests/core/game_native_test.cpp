@@ -560,6 +560,16 @@ void lay_out_f_calls_g()
     s_inside_g = nullptr;
 }
 
+// Once the loop has kept its verdicts again, f calls g directly as before.
+template <class CallF> void expect_direct_again(CallF call_f)
+{
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(call_f(), 1110u);
+    s_direct_back = 0;
+    EXPECT_EQ(call_f(), 1110u);
+    EXPECT_EQ(s_direct_back, 1u) << "direct again once undone";
+}
+
 int override_ret(CPUState* c, uint32_t phys)
 {
     if (phys != kFRet)
@@ -631,12 +641,7 @@ TEST_F(GameNative, ADirectCallSeesTheSeldomChangingInputsChangedInsideTheCallee)
             continue;
         }
         c.undo();
-        // once the loop has kept its verdicts again, direct as before
-        for (int i = 0; i < 2; ++i)
-            EXPECT_EQ(call_f(), 1110u);
-        s_direct_back = 0;
-        EXPECT_EQ(call_f(), 1110u);
-        EXPECT_EQ(s_direct_back, 1u) << "direct again once undone";
+        expect_direct_again([this] { return call_f(); });
         TearDown();
     }
 }
@@ -718,11 +723,7 @@ TEST_F(GameNative, ADirectCallsTraceSeesTheTracesInputsChangedInsideTheCallee)
             EXPECT_TRUE(c.seen());
         s_inside_g = nullptr;
         c.undo();
-        for (int i = 0; i < 2; ++i)
-            EXPECT_EQ(call_f(), 1110u);
-        s_direct_back = 0;
-        EXPECT_EQ(call_f(), 1110u);
-        EXPECT_EQ(s_direct_back, 1u) << "direct again once undone";
+        expect_direct_again([this] { return call_f(); });
         TearDown();
     }
 }
