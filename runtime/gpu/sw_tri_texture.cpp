@@ -604,7 +604,8 @@ enum BlockConst {
     kWord31 = 26,
     kWordGreen = 27,
     kWordBlue = 28,
-    kBlockConsts = 29
+    kWordNibbles = 29,  // per 16-bit lane: the low four bits
+    kBlockConsts = 30
 };
 
 struct BlockConstTable {
@@ -614,7 +615,7 @@ struct BlockConstTable {
                                               0x7FFFF,   0x7C000,    0x3FC00, 0x3F,       0x7F,      0xFF,    ~7u,
                                               12,        0xF,        0x80808000u, 8,      0x8000, 0x7F800,
                                               ~15u,      4,          ~1u,         0,      0x7FF,
-                                              0x80008000u, 0x1F001F, 0x3E003E0, 0x7C007C00};
+                                              0x80008000u, 0x1F001F, 0x3E003E0, 0x7C007C00, 0xF000F};
         for (int c = 0; c < kBlockConsts; ++c)
             for (int k = 0; k < 8; ++k) v[c][k] = value[c];
     }
@@ -639,6 +640,48 @@ __attribute__((target("avx2"), always_inline)) inline __m256i nibbles_down(const
     const __m256i tx = _mm256_i32gather_epi32((const int*)page, _mm256_srli_epi32(o, 1), 2);
     return _mm256_srlv_epi32(tx, _mm256_and_si256(u10, consts[kNibbleBit]));
 }
+
+// The narrow edges two rows at a time, for the shaded 4-bit block's
+// two-row pass: row A's long and short edge in the low half, row B's in
+// the high half, each stepped two rows at once, so that one pair of
+// compares makes both rows' spans.
+struct TwoRowEdges {
+    __m256i edge, step, cols1;
+    int64_t lower_edge, lower_step;
+
+    __attribute__((target("avx2"), always_inline)) explicit TwoRowEdges(const NarrowEdges& e)
+        : edge(_mm256_blend_epi32(e.edge, _mm256_add_epi64(e.edge, e.step), 0xF0)),
+          step(_mm256_add_epi64(e.step, e.step)),
+          cols1(e.cols1),
+          lower_edge(e.lower_edge),
+          lower_step(e.lower_step) {}
+
+    // The lower short edge from row A (both rows on it from here).
+    __attribute__((target("avx2"), always_inline)) void turn_at_a() {
+        edge = _mm256_blend_epi32(edge, _mm256_set_epi64x(lower_edge + lower_step, 0, lower_edge, 0), 0xCC);
+        step = _mm256_blend_epi32(step, _mm256_set1_epi64x(2 * lower_step), 0xCC);
+    }
+
+    // The lower short edge from row B: this pass's row B on it, and the
+    // turn moved on a row, where the next pass takes it from its row A.
+    __attribute__((target("avx2"), always_inline)) void turn_at_b() {
+        edge = _mm256_blend_epi32(edge, _mm256_set1_epi64x(lower_edge), 0xC0);
+        lower_edge += lower_step;
+    }
+
+    // Both rows' spans, A's in the low half and B's in the high; then on
+    // two rows.
+    __attribute__((target("avx2"), always_inline)) __m256i span() {
+        const __m256i along = _mm256_shuffle_epi8(
+            edge, _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5,
+                                   4, 5, 4, 5));
+        const __m256i across = _mm256_shuffle_epi8(
+            edge, _mm256_setr_epi8(12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12,
+                                   13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13));
+        edge = _mm256_add_epi64(edge, step);
+        return _mm256_xor_si256(_mm256_cmpgt_epi16(cols1, along), _mm256_cmpgt_epi16(cols1, across));
+    }
+};
 
 // The narrow block's state at its first row: each plane's eight lanes
 // and their step to the next row, the edges, and the rows counted by
@@ -1006,12 +1049,11 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
             const __m256i down = nibbles_down(page, o, _mm256_srli_epi32(u, 22), consts);
             at[0] = _mm256_add_epi32(at[0], dy[0]);
             at[1] = _mm256_add_epi32(at[1], dy[1]);
-            return _mm256_and_si256(down, consts[kNibble]);
+            return down;
         };
-        // A row's blend: opaque texels in its span drawn.
-        auto put = [&](uint16_t* dst, __m128i out, __m128i zero, __m128i span, int row_y)
+        // A row's blend: the lanes draw has set take their texels.
+        auto put = [&](uint16_t* dst, __m128i out, __m128i draw, int row_y)
             __attribute__((target("avx2"), always_inline)) {
-            const __m128i draw = _mm_andnot_si128(zero, span);
             _mm_storeu_si128((__m128i*)dst, _mm_blendv_epi8(_mm_loadu_si128((const __m128i*)dst), out, draw));
             if (kMark && _mm_movemask_epi8(draw) != 0) gpu_vram_dirty_mark_row_impl(row_y);
         };
@@ -1026,14 +1068,24 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
         // last) is fetched but never stored.
         const int rows = tri.last - tri.first + 1;
         uint16_t* const last_b = line + (size_t)(rows - 1) * stride;
+        TwoRowEdges two_rows(edges);
+        uint16_t* turn_at = turn_line;
         for (;; y += 2, line += 2 * stride) {
-            if (line == turn_line) edges.turn();
-            const __m128i span_a = edges.span();
+            if (__builtin_expect(line == turn_at, 0)) {
+                two_rows.turn_at_a();
+            } else if (__builtin_expect(line + stride == turn_at, 0)) {
+                two_rows.turn_at_b();
+                turn_at += stride;
+            }
+            const __m256i span = two_rows.span();
             const __m256i idx_a = indices();
-            if (line + stride == turn_line) edges.turn();
-            const __m128i span_b = edges.span();
             const __m256i idx_b = indices();
-            const __m256i ctl = _mm256_or_si256(_mm256_or_si256(idx_a, _mm256_slli_epi32(idx_b, 16)), consts[kWordBit15]);
+            // A's low word and B's beside it, both nibbles by one mask
+            // (indices() leaves the bits above each), each word's high byte
+            // set so that it looks up zero.
+            const __m256i ctl = _mm256_or_si256(
+                _mm256_and_si256(_mm256_blend_epi16(idx_a, _mm256_slli_epi32(idx_b, 16), 0xAA), consts[kWordNibbles]),
+                consts[kWordBit15]);
             const __m256i tx = _mm256_or_si256(_mm256_shuffle_epi8(clut_lo, ctl),
                                                _mm256_slli_epi16(_mm256_shuffle_epi8(clut_hi, ctl), 8));
             __m256i out = _mm256_or_si256(_mm256_and_si256(tx, consts[kWordBit15]), set2);
@@ -1047,12 +1099,27 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
                 const __m256i m = _mm256_min_epi16(_mm256_mulhi_epu16(ch, f), consts[kWord31]);
                 out = _mm256_or_si256(out, c == 0 ? m : _mm256_slli_epi16(m, 5 * c));
             }
-            const __m256i two = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(out, apart16), 0xD8);
+            // Back to rows, and opaque texels in each row's span drawn.
+            const __m256i px = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(out, apart16), 0xD8);
             const __m256i zeros = _mm256_permute4x64_epi64(
                 _mm256_shuffle_epi8(_mm256_cmpeq_epi16(tx, consts[kZero]), apart16), 0xD8);
-            put(line, _mm256_castsi256_si128(two), _mm256_castsi256_si128(zeros), span_a, y);
-            if (line == last_b) break;
-            put(line + stride, _mm256_extracti128_si256(two, 1), _mm256_extracti128_si256(zeros, 1), span_b, y + 1);
+            const __m256i draw = _mm256_andnot_si256(zeros, span);
+            if (__builtin_expect(line == last_b, 0)) {
+                put(line, _mm256_castsi256_si128(px), _mm256_castsi256_si128(draw), y);
+                break;
+            }
+            // Both rows by one blend.
+            const __m256i old = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)line)),
+                _mm_loadu_si128((const __m128i*)(line + stride)), 1);
+            const __m256i both = _mm256_blendv_epi8(old, px, draw);
+            _mm_storeu_si128((__m128i*)line, _mm256_castsi256_si128(both));
+            _mm_storeu_si128((__m128i*)(line + stride), _mm256_extracti128_si256(both, 1));
+            if (kMark) {
+                const uint32_t drawn = (uint32_t)_mm256_movemask_epi8(draw);
+                if (drawn & 0xFFFF) gpu_vram_dirty_mark_row_impl(y);
+                if (drawn >> 16) gpu_vram_dirty_mark_row_impl(y + 1);
+            }
             if (line + stride == last_b) break;
         }
     } else {
