@@ -1068,14 +1068,20 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
         // last) is fetched but never stored.
         const int rows = tri.last - tri.first + 1;
         uint16_t* const last_b = line + (size_t)(rows - 1) * stride;
+        // The last pass's row A where both its rows are drawn (for an odd
+        // count none is: its last pass stops at last_b first).
+        uint16_t* const last_pair = rows & 1 ? last_b : last_b - stride;
+        // The passes at whose row A or B the turn falls (one of them is
+        // reached; a turn at B moves the A one to the next pass).
         TwoRowEdges two_rows(edges);
-        uint16_t* turn_at = turn_line;
+        uint16_t* turn_a = turn_line;
+        uint16_t* const turn_b = turn_line - stride;
         for (;; y += 2, line += 2 * stride) {
-            if (__builtin_expect(line == turn_at, 0)) {
+            if (__builtin_expect(line == turn_a, 0)) {
                 two_rows.turn_at_a();
-            } else if (__builtin_expect(line + stride == turn_at, 0)) {
+            } else if (__builtin_expect(line == turn_b, 0)) {
                 two_rows.turn_at_b();
-                turn_at += stride;
+                turn_a = line + 2 * stride;
             }
             const __m256i span = two_rows.span();
             const __m256i idx_a = indices();
@@ -1120,7 +1126,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
                 if (drawn & 0xFFFF) gpu_vram_dirty_mark_row_impl(y);
                 if (drawn >> 16) gpu_vram_dirty_mark_row_impl(y + 1);
             }
-            if (line + stride == last_b) break;
+            if (line == last_pair) break;
         }
     } else {
         uint16_t* stop = turn_line;
