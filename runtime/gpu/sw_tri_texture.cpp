@@ -1092,14 +1092,27 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
             const __m256i ctl = _mm256_or_si256(
                 _mm256_and_si256(_mm256_blend_epi16(idx_a, _mm256_slli_epi32(idx_b, 16), 0xAA), consts[kWordNibbles]),
                 consts[kWordBit15]);
-            const __m256i tx = _mm256_or_si256(_mm256_shuffle_epi8(clut_lo, ctl),
-                                               _mm256_slli_epi16(_mm256_shuffle_epi8(clut_hi, ctl), 8));
-            __m256i out = _mm256_or_si256(_mm256_and_si256(tx, consts[kWordBit15]), set2);
+            // The palette's byte tables and the set bit from where the
+            // state keeps them, every pass: kept for the loop, they would
+            // only be stored to the stack and read back.
+            const SwState* state = &g_sw;
+            asm("" : "+r"(state));
+            const __m256i lo = _mm256_broadcastsi128_si256(_mm_load_si128((const __m128i*)state->palette.split));
+            const __m256i hi = _mm256_broadcastsi128_si256(_mm_load_si128((const __m128i*)(state->palette.split + 16)));
+            const __m256i tx =
+                _mm256_or_si256(_mm256_shuffle_epi8(lo, ctl), _mm256_slli_epi16(_mm256_shuffle_epi8(hi, ctl), 8));
+            __m256i out = _mm256_or_si256(_mm256_and_si256(tx, consts[kWordBit15]),
+                                          _mm256_load_si256((const __m256i*)state->set_words));
             for (int c = 0; c < 3; ++c) {
-                const __m256i pa = at[2 + c], pb = _mm256_add_epi32(pa, dy[2 + c]);
+                __m256i pa = at[2 + c];
+                const __m256i pb = _mm256_add_epi32(pa, dy[2 + c]), pa_hi = _mm256_srli_epi32(pa, 16);
+                // The next pass's plane after A's last read, so that it
+                // steps in its own register (else it is made in another
+                // and moved back at the pass's end).
+                asm("" : "+x"(pa) : "x"(pb), "x"(pa_hi));
                 at[2 + c] = _mm256_add_epi32(pa, dy2[c]);
                 const int k1 = c == 0 ? 11 : (c == 1 ? 5 : 10);
-                const __m256i f = _mm256_slli_epi16(_mm256_blend_epi16(_mm256_srli_epi32(pa, 16), pb, 0xAA), 12 - k1);
+                const __m256i f = _mm256_slli_epi16(_mm256_blend_epi16(pa_hi, pb, 0xAA), 12 - k1);
                 const __m256i ch = c == 0 ? _mm256_slli_epi16(tx, 11)
                                           : _mm256_and_si256(tx, consts[c == 1 ? kWordGreen : kWordBlue]);
                 const __m256i m = _mm256_min_epi16(_mm256_mulhi_epu16(ch, f), consts[kWord31]);
