@@ -624,16 +624,15 @@ static constexpr BlockConstTable kBlockConstTable;
 
 // A row's 4-bit palette indices from their byte offsets o in the page, each
 // shifted down to its lane's low bits (the bits above are left as they
-// are): one load of the sixteen bytes from lane 0's word when every lane's
-// byte lies in them, else a gather of words. u10 holds each index's nibble
-// bit.
+// are): one load of the sixteen bytes from lane 0's byte when every lane's
+// byte lies in them (narrow_ok keeps them inside the buffer), else a gather
+// of words. u10 holds each index's nibble bit.
 __attribute__((target("avx2"), always_inline)) inline __m256i nibbles_down(const uint16_t* page,
                                                                                       __m256i o, __m256i u10,
                                                                                       const __m256i* consts) {
-    const __m256i start = _mm256_and_si256(_mm256_broadcastd_epi32(_mm256_castsi256_si128(o)), consts[kWordStart]);
-    const __m256i bytes = _mm256_sub_epi32(o, start);
+    const __m256i bytes = _mm256_sub_epi32(o, _mm256_broadcastd_epi32(_mm256_castsi256_si128(o)));
     if (__builtin_expect(_mm256_testz_si256(bytes, consts[kPastFifteen]), 1)) {
-        const char* first = (const char*)page + ((uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o)) & ~1u);
+        const char* first = (const char*)page + (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o));
         const __m256i tx = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first)), bytes);
         return _mm256_srlv_epi32(tx, _mm256_and_si256(u10, consts[kNibbleInByte]));
     }
