@@ -631,7 +631,11 @@ __attribute__((target("avx2"), always_inline)) inline __m256i nibbles_down(const
                                                                                       __m256i o, __m256i u10,
                                                                                       const __m256i* consts) {
     const __m256i bytes = _mm256_sub_epi32(o, _mm256_broadcastd_epi32(_mm256_castsi256_si128(o)));
-    if (__builtin_expect(_mm256_testz_si256(bytes, consts[kPastFifteen]), 1)) {
+    // A pointer of its own: the test then reads its constant from memory
+    // rather than keeping it in a register for the next row.
+    const __m256i* limit = consts + kPastFifteen;
+    asm("" : "+r"(limit));
+    if (__builtin_expect(_mm256_testz_si256(bytes, *limit), 1)) {
         const char* first = (const char*)page + (uint32_t)_mm_cvtsi128_si32(_mm256_castsi256_si128(o));
         const __m256i tx = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first)), bytes);
         return _mm256_srlv_epi32(tx, _mm256_and_si256(u10, consts[kNibbleInByte]));
@@ -1114,7 +1118,9 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
                 const __m256i f = _mm256_slli_epi16(_mm256_blend_epi16(pa_hi, pb, 0xAA), 12 - k1);
                 const __m256i ch = c == 0 ? _mm256_slli_epi16(tx, 11)
                                           : _mm256_and_si256(tx, consts[c == 1 ? kWordGreen : kWordBlue]);
-                const __m256i m = _mm256_min_epi16(_mm256_mulhi_epu16(ch, f), consts[kWord31]);
+                const __m256i* sat = consts + kWord31;  // read from memory by each channel, as above
+                asm("" : "+r"(sat));
+                const __m256i m = _mm256_min_epi16(_mm256_mulhi_epu16(ch, f), *sat);
                 out = _mm256_or_si256(out, c == 0 ? m : _mm256_slli_epi16(m, 5 * c));
             }
             // Back to rows, and opaque texels in each row's span drawn.
