@@ -1033,9 +1033,8 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
     uint16_t* const end_line = s.end_line;
     // One loop (as two runs the shaded kind's colour planes no longer stay
     // in registers), with one test per row that stops at the turn and at
-    // the end. The shaded 4-bit kind, whose palette takes two more
-    // registers, keeps its planes in registers only with the two tests
-    // apart.
+    // the end. The shaded 4-bit kind, two rows a pass, keeps its planes in
+    // registers only with the turn's tests and the end's apart.
     int y = tri.first;
     if constexpr (kKind == 1 && kDepth == 0) {
         // Two rows a pass: each row's palette indices by its own fetch, then
@@ -1118,7 +1117,9 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
                 const __m256i f = _mm256_slli_epi16(_mm256_blend_epi16(pa_hi, pb, 0xAA), 12 - k1);
                 const __m256i ch = c == 0 ? _mm256_slli_epi16(tx, 11)
                                           : _mm256_and_si256(tx, consts[c == 1 ? kWordGreen : kWordBlue]);
-                const __m256i* sat = consts + kWord31;  // read from memory by each channel, as above
+                // From memory at each channel: kept in a register it costs
+                // a load of its own and a register the pass is short of.
+                const __m256i* sat = consts + kWord31;
                 asm("" : "+r"(sat));
                 const __m256i m = _mm256_min_epi16(_mm256_mulhi_epu16(ch, f), *sat);
                 out = _mm256_or_si256(out, c == 0 ? m : _mm256_slli_epi16(m, 5 * c));
