@@ -521,14 +521,15 @@ inline __attribute__((always_inline)) uint32_t line_miss(PsxBody* b, uint32_t pf
     return pf;
 }
 
-// psx_body_enter's word when it must be read: quiet the address the
-// chain handed over with a quiet interrupt state.
-__attribute__((noinline)) uint32_t enter_word(const CPUState* ctx, int carried, uintptr_t quiet, uint32_t force)
+// psx_body_enter's word when it must be read: quiet, the chain handed the
+// word over with a quiet interrupt state.
+__attribute__((noinline)) uint32_t enter_word(const CPUState* ctx, int carried, bool quiet, uint32_t force)
 {
     return (carried ? PSX_BODY_FAST : psx_body_flags(ctx) | force) |
-           ((carried && quiet == g_psx_body_entry) || irq_state_quiet(ctx) ? PSX_BODY_IRQ : 0u) |
-           psx_body_ld_class(ctx) << PSX_BODY_LD_SHIFT;
+           (quiet || irq_state_quiet(ctx) ? PSX_BODY_IRQ : 0u) | psx_body_ld_class(ctx) << PSX_BODY_LD_SHIFT;
 }
+
+constexpr uint32_t kCarriedQuietClean = PSX_BODY_FAST | PSX_BODY_IRQ | PSX_LD_CLEAN << PSX_BODY_LD_SHIFT;
 
 } // namespace
 
@@ -566,14 +567,34 @@ uint32_t psx_body_enter(CPUState* ctx, PsxBody* b, int carried, uint32_t force)
     b->ctx = ctx;
     const uintptr_t quiet = g_psx_body_entry_quiet;
     g_psx_body_entry_quiet = 0;
+    const bool handed_quiet = carried && quiet == g_psx_body_entry;
     // carried in with the state handed over as quiet and the load-delay
     // state clean, as most starts are: nothing to read out of line
-    const uint32_t pf = __builtin_expect(carried && quiet == g_psx_body_entry && ld_clean(ctx), 1)
-                            ? PSX_BODY_FAST | PSX_BODY_IRQ | PSX_LD_CLEAN << PSX_BODY_LD_SHIFT
-                            : enter_word(ctx, carried, quiet, force);
+    const uint32_t pf = __builtin_expect(handed_quiet && ld_clean(ctx), 1) ? kCarriedQuietClean
+                                                                            : enter_word(ctx, carried, handed_quiet, force);
     tick_load(b);
     b->dl = deadline(pf);
     return pf;
+}
+
+uint32_t psx_body_again(CPUState* ctx, PsxBody* b, int hand, uintptr_t self)
+{
+    // the depth back, the word as psx_body_enter finds it from what the
+    // return step handed over, the entry words cleared
+    g_psx_cyc_bb_defer += 1;
+    uint32_t w;
+    if (__builtin_expect(hand == 1, 0)) {
+        const int carried = g_psx_body_entry == self;
+        w = enter_word(ctx, carried, carried && g_psx_body_entry_quiet == g_psx_body_entry, b->force);
+    } else {
+        w = __builtin_expect(hand == 3 && ld_clean(ctx), 1) ? kCarriedQuietClean
+                                                             : enter_word(ctx, 1, hand == 3, b->force);
+    }
+    g_psx_body_entry_quiet = 0;
+    g_psx_body_entry = 0;
+    tick_load(b);
+    b->dl = deadline(w);
+    return w;
 }
 
 uint32_t psx_body_resume(CPUState* ctx, PsxBody* b, uint32_t pf)

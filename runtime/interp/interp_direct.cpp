@@ -93,10 +93,11 @@ inline __attribute__((always_inline)) int entry_check_quiet(const CPUState* ctx,
 // The chain's part for ctx->pc after function prev returned, when all it
 // would do is trace the PC quietly and start its row's function (want,
 // unless 0): that part done (ctx->pc the row's resume value, the carried
-// word handed over as the chain hands it), and the row. Else null, and
-// nothing done.
+// word handed over as the chain hands it: through the entry words, or with
+// hand set to what it would have handed, the words left alone), and the
+// row. Else null, and nothing done.
 inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CPUState* ctx, uintptr_t prev,
-                                                                           uintptr_t want)
+                                                                           uintptr_t want, int* hand)
 {
     const InterpDirect& d = g_interp_direct;
     const psx_bios_dispatch_table* const t = d.table;
@@ -136,7 +137,10 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
     if (check == 2) // the entry check's quiet end, as psx_irq_quiet counts it
         g_psx_irq_hot.fast_maintenance += 1;
     ctx->pc = row->resume;
-    if (g_psx_body_carry == prev && g_psx_service_epoch == epoch_in) {
+    const bool carried = g_psx_body_carry == prev && g_psx_service_epoch == epoch_in;
+    if (hand) {
+        *hand = carried ? check : 0;
+    } else if (carried) {
         g_psx_body_entry = (uintptr_t)row->fn;
         // the quiet end read the whole interrupt state: the body need not
         g_psx_body_entry_quiet = check == 2 ? (uintptr_t)row->fn : 0u;
@@ -176,7 +180,7 @@ int psx_body_call(CPUState* ctx, uint32_t pf, uintptr_t self, uint32_t gen)
     const uint32_t depth = d.depth;
     if (gen == 0 || gen != d.gen || depth >= INTERP_DIRECT_MOST)
         return 0;
-    const psx_game_dispatch_row* const row = chain_step(ctx, self, 0);
+    const psx_game_dispatch_row* const row = chain_step(ctx, self, 0, nullptr);
     if (!row)
         return 0;
     d.depth = depth + 1;
@@ -187,10 +191,10 @@ int psx_body_call(CPUState* ctx, uint32_t pf, uintptr_t self, uint32_t gen)
     if (d.gen != gen)
         return 0;
     d.depth = depth;
-    if (!chain_step(ctx, (uintptr_t)row->fn, self))
+    int hand = 0;
+    if (!chain_step(ctx, (uintptr_t)row->fn, self, &hand))
         return 0;
-    g_psx_call_gen = gen;
-    return 1;
+    return 1 + hand;
 }
 
 } // extern "C"
