@@ -74,8 +74,9 @@ uint64_t deadline(uint32_t pf)
 void tick_load(PsxBody* b)
 {
     const uint64_t fm = g_psx_irq_hot.fast_maintenance;
-    const uint32_t r = (uint32_t)((fm + 1) & 0x3FFFu);
-    b->tk = r ? 0x4001u - r : 1u;
+    // the checks to the next multiple of 0x4000 past fm, 1 to 0x4000:
+    // -(fm + 1) = ~fm, without a branch
+    b->tk = ((uint32_t)~fm & 0x3FFFu) + 1u;
     b->fmr = fm + b->tk;
 }
 
@@ -531,6 +532,15 @@ __attribute__((noinline)) uint32_t enter_word(const CPUState* ctx, int carried, 
 
 constexpr uint32_t kCarriedQuietClean = PSX_BODY_FAST | PSX_BODY_IRQ | PSX_LD_CLEAN << PSX_BODY_LD_SHIFT;
 
+// A start's tk, fmr and dl for its word pf; inline in each way to the word,
+// so that the usual one's deadline test folds.
+inline __attribute__((always_inline)) uint32_t started(PsxBody* b, uint32_t pf)
+{
+    tick_load(b);
+    b->dl = deadline(pf);
+    return pf;
+}
+
 } // namespace
 
 extern "C" {
@@ -570,11 +580,9 @@ uint32_t psx_body_enter(CPUState* ctx, PsxBody* b, int carried, uint32_t force)
     const bool handed_quiet = carried && quiet == g_psx_body_entry;
     // carried in with the state handed over as quiet and the load-delay
     // state clean, as most starts are: nothing to read out of line
-    const uint32_t pf = __builtin_expect(handed_quiet && ld_clean(ctx), 1) ? kCarriedQuietClean
-                                                                            : enter_word(ctx, carried, handed_quiet, force);
-    tick_load(b);
-    b->dl = deadline(pf);
-    return pf;
+    if (__builtin_expect(handed_quiet && ld_clean(ctx), 1))
+        return started(b, kCarriedQuietClean);
+    return started(b, enter_word(ctx, carried, handed_quiet, force));
 }
 
 uint32_t psx_body_again(CPUState* ctx, PsxBody* b, int hand, uintptr_t self)
@@ -582,19 +590,15 @@ uint32_t psx_body_again(CPUState* ctx, PsxBody* b, int hand, uintptr_t self)
     // the depth back, the word as psx_body_enter finds it from what the
     // return step handed over, the entry words cleared
     g_psx_cyc_bb_defer += 1;
-    uint32_t w;
-    if (__builtin_expect(hand == 1, 0)) {
-        const int carried = g_psx_body_entry == self;
-        w = enter_word(ctx, carried, carried && g_psx_body_entry_quiet == g_psx_body_entry, b->force);
-    } else {
-        w = __builtin_expect(hand == 3 && ld_clean(ctx), 1) ? kCarriedQuietClean
-                                                             : enter_word(ctx, 1, hand == 3, b->force);
-    }
+    const uintptr_t entry = g_psx_body_entry, quiet = g_psx_body_entry_quiet;
     g_psx_body_entry_quiet = 0;
     g_psx_body_entry = 0;
-    tick_load(b);
-    b->dl = deadline(w);
-    return w;
+    if (__builtin_expect(hand == 3 && ld_clean(ctx), 1))
+        return started(b, kCarriedQuietClean);
+    if (hand != 1)
+        return started(b, enter_word(ctx, 1, hand == 3, b->force));
+    const int carried = entry == self;
+    return started(b, enter_word(ctx, carried, carried && quiet == entry, b->force));
 }
 
 uint32_t psx_body_resume(CPUState* ctx, PsxBody* b, uint32_t pf)

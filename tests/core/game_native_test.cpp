@@ -1000,6 +1000,25 @@ TEST_F(GameNative, ABodyTakesAHandedOverQuietStateOnceAndOnlyForItself)
     i_mask = mask;
 }
 
+// A body's start counts its quiet checks down to the one that makes the
+// interrupt code's counter a multiple of 0x4000 (that check polls the
+// host), never 0 of them: fmr is the counter there.
+TEST_F(GameNative, ABodysStartCountsTheChecksToTheHostPoll)
+{
+    const struct {
+        uint64_t counter;
+        uint32_t tk;
+    } cases[] = {{0, 0x4000}, {1, 0x3FFF}, {0x3FFE, 2}, {0x3FFF, 1}, {0x4000, 0x4000}, {0x7FFF, 1}, {0x12345, 0x1CBB}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.counter);
+        g_psx_irq_hot.fast_maintenance = c.counter;
+        PsxBody b;
+        psx_body_enter(&ctx, &b, 0, 0u);
+        EXPECT_EQ(b.tk, c.tk);
+        EXPECT_EQ(b.fmr, c.counter + c.tk);
+    }
+}
+
 // A body's start again after a direct call takes what the return step
 // handed over as its start through the chain would take the entry words
 // that step used to set: the same word, tick and deadline, the depth back
