@@ -40,7 +40,10 @@ inline __attribute__((always_inline)) bool ld_clean(const CPUState* ctx)
     memcpy(&w2, st + 16, 8);
     memcpy(&w3, st + 24, 8);
     memcpy(&t, st + 32, 8);
-    return ((w0 | w1 | w2 | w3) | ((t ^ (t >> 32)) & 0xFFu) | (((t >> 16) & 0xFFFFu) ^ (kNone * 0x101u))) == 0;
+    // the no-register entry against the delay's low byte, the last and the
+    // pending register against none, the slot masked out
+    const uint32_t rest = ((uint32_t)t ^ (uint32_t)(uint8_t)(t >> 32) ^ kNone * 0x01010000u) & 0xFFFF00FFu;
+    return ((w0 | w1 | w2 | w3) | rest) == 0;
 }
 // dl stays below the batch's range so that a body's charges between two
 // transfers cannot wrap it
@@ -60,9 +63,10 @@ bool irq_state_quiet(const CPUState* ctx)
 // needs no test of its own.
 uint64_t deadline(uint32_t pf)
 {
-    if ((pf & (PSX_BODY_ALL | PSX_BODY_WALK | 0x7FFF0000u)) != PSX_BODY_ALL || g_psx_icache_active != 1)
+    if (__builtin_expect((pf & (PSX_BODY_ALL | PSX_BODY_WALK | 0x7FFF0000u)) != PSX_BODY_ALL || g_psx_icache_active != 1,
+                         0))
         return 0;
-    if (psx_next_service_cycle <= psx_cycle_count)
+    if (__builtin_expect(psx_next_service_cycle <= psx_cycle_count, 0))
         return 0;
     const uint64_t d = psx_next_service_cycle - psx_cycle_count;
     return d < kDeadlineCap ? d : kDeadlineCap;
