@@ -40,7 +40,10 @@ inline __attribute__((always_inline)) bool ld_clean(const CPUState* ctx)
     memcpy(&w2, st + 16, 8);
     memcpy(&w3, st + 24, 8);
     memcpy(&t, st + 32, 8);
-    return ((w0 | w1 | w2 | w3) | ((t ^ (t >> 32)) & 0xFFu) | (((t >> 16) & 0xFFFFu) ^ (kNone * 0x101u))) == 0;
+    // the no-register entry against the delay's low byte, the last and the
+    // pending register against none, the slot masked out
+    const uint32_t rest = ((uint32_t)t ^ (uint32_t)(uint8_t)(t >> 32) ^ kNone * 0x01010000u) & 0xFFFF00FFu;
+    return ((w0 | w1 | w2 | w3) | rest) == 0;
 }
 // dl stays below the batch's range so that a body's charges between two
 // transfers cannot wrap it
@@ -60,9 +63,10 @@ bool irq_state_quiet(const CPUState* ctx)
 // needs no test of its own.
 uint64_t deadline(uint32_t pf)
 {
-    if ((pf & (PSX_BODY_ALL | PSX_BODY_WALK | 0x7FFF0000u)) != PSX_BODY_ALL || g_psx_icache_active != 1)
+    if (__builtin_expect((pf & (PSX_BODY_ALL | PSX_BODY_WALK | 0x7FFF0000u)) != PSX_BODY_ALL || g_psx_icache_active != 1,
+                         0))
         return 0;
-    if (psx_next_service_cycle <= psx_cycle_count)
+    if (__builtin_expect(psx_next_service_cycle <= psx_cycle_count, 0))
         return 0;
     const uint64_t d = psx_next_service_cycle - psx_cycle_count;
     return d < kDeadlineCap ? d : kDeadlineCap;
@@ -74,8 +78,9 @@ uint64_t deadline(uint32_t pf)
 void tick_load(PsxBody* b)
 {
     const uint64_t fm = g_psx_irq_hot.fast_maintenance;
-    const uint32_t r = (uint32_t)((fm + 1) & 0x3FFFu);
-    b->tk = r ? 0x4001u - r : 1u;
+    // the checks to the next multiple of 0x4000 past fm, 1 to 0x4000:
+    // -(fm + 1) = ~fm, without a branch
+    b->tk = ((uint32_t)~fm & 0x3FFFu) + 1u;
     b->fmr = fm + b->tk;
 }
 
@@ -521,13 +526,23 @@ inline __attribute__((always_inline)) uint32_t line_miss(PsxBody* b, uint32_t pf
     return pf;
 }
 
-// psx_body_enter's word when it must be read: quiet the address the
-// chain handed over with a quiet interrupt state.
-__attribute__((noinline)) uint32_t enter_word(const CPUState* ctx, int carried, uintptr_t quiet, uint32_t force)
+// psx_body_enter's word when it must be read: quiet, the chain handed the
+// word over with a quiet interrupt state.
+__attribute__((noinline)) uint32_t enter_word(const CPUState* ctx, int carried, bool quiet, uint32_t force)
 {
     return (carried ? PSX_BODY_FAST : psx_body_flags(ctx) | force) |
-           ((carried && quiet == g_psx_body_entry) || irq_state_quiet(ctx) ? PSX_BODY_IRQ : 0u) |
-           psx_body_ld_class(ctx) << PSX_BODY_LD_SHIFT;
+           (quiet || irq_state_quiet(ctx) ? PSX_BODY_IRQ : 0u) | psx_body_ld_class(ctx) << PSX_BODY_LD_SHIFT;
+}
+
+constexpr uint32_t kCarriedQuietClean = PSX_BODY_FAST | PSX_BODY_IRQ | PSX_LD_CLEAN << PSX_BODY_LD_SHIFT;
+
+// A start's tk, fmr and dl for its word pf; inline in each way to the word,
+// so that the usual one's deadline test folds.
+inline __attribute__((always_inline)) uint32_t started(PsxBody* b, uint32_t pf)
+{
+    tick_load(b);
+    b->dl = deadline(pf);
+    return pf;
 }
 
 } // namespace
@@ -566,14 +581,28 @@ uint32_t psx_body_enter(CPUState* ctx, PsxBody* b, int carried, uint32_t force)
     b->ctx = ctx;
     const uintptr_t quiet = g_psx_body_entry_quiet;
     g_psx_body_entry_quiet = 0;
+    const bool handed_quiet = carried && quiet == g_psx_body_entry;
     // carried in with the state handed over as quiet and the load-delay
     // state clean, as most starts are: nothing to read out of line
-    const uint32_t pf = __builtin_expect(carried && quiet == g_psx_body_entry && ld_clean(ctx), 1)
-                            ? PSX_BODY_FAST | PSX_BODY_IRQ | PSX_LD_CLEAN << PSX_BODY_LD_SHIFT
-                            : enter_word(ctx, carried, quiet, force);
-    tick_load(b);
-    b->dl = deadline(pf);
-    return pf;
+    if (__builtin_expect(handed_quiet && ld_clean(ctx), 1))
+        return started(b, kCarriedQuietClean);
+    return started(b, enter_word(ctx, carried, handed_quiet, force));
+}
+
+uint32_t psx_body_again(CPUState* ctx, PsxBody* b, int hand, uintptr_t self)
+{
+    // the depth back, the word as psx_body_enter finds it from what the
+    // return step handed over, the entry words cleared
+    g_psx_cyc_bb_defer += 1;
+    const uintptr_t entry = g_psx_body_entry, quiet = g_psx_body_entry_quiet;
+    g_psx_body_entry_quiet = 0;
+    g_psx_body_entry = 0;
+    if (__builtin_expect(hand == 3 && ld_clean(ctx), 1))
+        return started(b, kCarriedQuietClean);
+    if (hand != 1)
+        return started(b, enter_word(ctx, 1, hand == 3, b->force));
+    const int carried = entry == self;
+    return started(b, enter_word(ctx, carried, carried && quiet == entry, b->force));
 }
 
 uint32_t psx_body_resume(CPUState* ctx, PsxBody* b, uint32_t pf)

@@ -33,17 +33,17 @@ static inline const psx_game_dispatch_row* psx_game_row_at(uint32_t pc, uint32_t
     const psx_game_table* t = g_psx_game_table_now;
     if (!t || (pc & 3u) != 0)
         return 0;
-    const uint32_t phys = pc & 0x1FFFFFFFu;
-    if (phys < t->index_base)
-        return 0;
-    const uint32_t slot = (phys - t->index_base) / 4;
+    /* below the base the difference wraps to a slot past any index that
+       lies in the physical space (2^27 words), as every table's does */
+    const uint32_t slot = ((pc & 0x1FFFFFFFu) - t->index_base) / 4;
     if (slot >= t->index_count)
         return 0;
-    const uint32_t idx = t->index[slot];
-    if (idx == 0 || idx > t->row_count)
+    /* no row (0) wraps past the count too */
+    const uint32_t n = (uint32_t)t->index[slot] - 1u;
+    if (n >= t->row_count)
         return 0;
-    const psx_game_dispatch_row* row = &t->rows[idx - 1];
-    *number = idx - 1;
+    const psx_game_dispatch_row* row = &t->rows[n];
+    *number = n;
     return row->pc == pc ? row : 0;
 }
 

@@ -217,10 +217,15 @@ PSX_BODY_COLD void psx_body_leave(void);
 /* A body's exit for a guest call with the clock bit of pf set (ctx->pc the
    callee; self the body; gen the chain call it started under, from
    g_psx_call_gen): the exit, then, where the chain would only run the
-   callee and come back to self, the callee run. 1: the body starts again,
-   as the chain would start it, at the resume value in ctx->pc; 0: it
-   returns. */
+   callee and come back to self, the callee run. 0: the body returns. Else
+   it starts again, as the chain would start it, at the resume value in
+   ctx->pc, under the same chain call, with what the chain would have handed
+   over to that start (the entry words are left as they stand): 1 nothing,
+   2 the carried word, 3 the carried word with the interrupt state quiet. */
 int psx_body_call(CPUState* ctx, uint32_t pf, uintptr_t self, uint32_t gen);
+/* The start again of body self on b after psx_body_call gave hand (not 0):
+   its word. */
+uint32_t psx_body_again(CPUState* ctx, PsxBody* b, int hand, uintptr_t self);
 /* After a handler that ran guest code of its own: tk, fmr and the word
    read again. */
 PSX_BODY_COLD uint32_t psx_body_resume(CPUState* ctx, PsxBody* b, uint32_t pf);

@@ -52,7 +52,7 @@ __attribute__((noinline)) bool armed_refuses(const psx_bios_dispatch_table* t, u
 // while the trace says that record is the dispatch tail's stores alone but
 // for what the target and the stack pointer ask, those stores made here;
 // else the row's. 1 recorded, 0 nothing done (the record would do more).
-inline __attribute__((always_inline)) int quiet_record(CPUState* ctx, uint32_t target)
+inline __attribute__((always_inline)) int quiet_record(CPUState* ctx, uint32_t target, uint64_t cycle)
 {
     const PsxDiagHooks* const row = g_psx_diag;
     const uint32_t sp = ctx->gpr[29];
@@ -63,8 +63,6 @@ inline __attribute__((always_inline)) int quiet_record(CPUState* ctx, uint32_t t
                          (g_psx_bail_flattened ^ g_disp_last_flat);
     if (__builtin_expect((g_disp_quiet_row != row) | (own != 0), 0))
         return row->fntrace_record_quiet(ctx, target);
-    const uint32_t* acc = g_psx_cyc_local_acc;
-    const uint64_t cycle = psx_cycle_count + g_psx_cyc_batch + (acc ? *acc : 0u);
     const uint64_t n = g_disp_tail_seq;
     FntraceDispTail& tail = g_disp_tail[n & (FNTRACE_DISP_TAIL_SIZE - 1)];
     tail.target = target;
@@ -78,25 +76,27 @@ inline __attribute__((always_inline)) int quiet_record(CPUState* ctx, uint32_t t
 }
 
 // What psx_check_interrupts_entry_inline at pc would do when it ends at
-// its quiet end with nothing flushed (a flush could run a device service):
-// 1 nothing, 2 count the quiet check; 0 more than that. Changes nothing.
-inline __attribute__((always_inline)) int entry_check_quiet(const CPUState* ctx, uint32_t pc)
+// its quiet end with nothing flushed (a flush could run a device service),
+// pending the cycles not yet in the clock: 1 nothing, 2 count the quiet
+// check; 0 more than that. Changes nothing.
+inline __attribute__((always_inline)) int entry_check_quiet(const CPUState* ctx, uint32_t pc, uint64_t pending)
 {
-    if (((g_psx_irq_hot.last_check_pc ^ pc) & 0x1FFFFFFFu) == 0 && psx_irq_checked_now(pc))
+    if (((g_psx_irq_hot.last_check_pc ^ pc) & 0x1FFFFFFFu) == 0 &&
+        g_psx_irq_hot.last_check_cycle == psx_cycle_count + pending)
         return 1;
     if (g_psx_guest_time_frozen)
         return 1;
-    const uint32_t* acc = g_psx_cyc_local_acc;
-    return (g_psx_cyc_batch | (acc ? *acc : 0u)) == 0 && psx_irq_quiet_now(ctx) ? 2 : 0;
+    return pending == 0 && psx_irq_quiet_now(ctx) ? 2 : 0;
 }
 
 // The chain's part for ctx->pc after function prev returned, when all it
 // would do is trace the PC quietly and start its row's function (want,
 // unless 0): that part done (ctx->pc the row's resume value, the carried
-// word handed over as the chain hands it), and the row. Else null, and
-// nothing done.
+// word handed over as the chain hands it: through the entry words, or with
+// hand set to what it would have handed, the words left alone), and the
+// row. Else null, and nothing done.
 inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CPUState* ctx, uintptr_t prev,
-                                                                           uintptr_t want)
+                                                                           uintptr_t want, int* hand)
 {
     const InterpDirect& d = g_interp_direct;
     const psx_bios_dispatch_table* const t = d.table;
@@ -124,11 +124,15 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
     // the finish of the function before, the loop's top and the native
     // attempt: no pump, marker, span, function check, vsync shortcut or
     // interrupt check with work
-    const int check = entry_check_quiet(ctx, pc);
+    // the batch and the local accumulator, read once: nothing before the
+    // trace's record writes them
+    const uint32_t* acc = g_psx_cyc_local_acc;
+    const uint64_t pending = (uint64_t)g_psx_cyc_batch + (acc ? *acc : 0u);
+    const int check = entry_check_quiet(ctx, pc, pending);
     if (__builtin_expect(check == 0 || interp_exit_pump_due(g_interp_insns_run) || pc == kSentinel, 0))
         return nullptr;
     // the trace is the chain's first effect: tested and recorded in one
-    if (__builtin_expect(!quiet_record(ctx, pc), 0))
+    if (__builtin_expect(!quiet_record(ctx, pc, psx_cycle_count + pending), 0))
         return nullptr;
     interp_site_note_dispatch(pc);
     g_dirty_interp_active = 1;
@@ -136,7 +140,10 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
     if (check == 2) // the entry check's quiet end, as psx_irq_quiet counts it
         g_psx_irq_hot.fast_maintenance += 1;
     ctx->pc = row->resume;
-    if (g_psx_body_carry == prev && g_psx_service_epoch == epoch_in) {
+    const bool carried = g_psx_body_carry == prev && g_psx_service_epoch == epoch_in;
+    if (hand) {
+        *hand = carried ? check : 0;
+    } else if (carried) {
         g_psx_body_entry = (uintptr_t)row->fn;
         // the quiet end read the whole interrupt state: the body need not
         g_psx_body_entry_quiet = check == 2 ? (uintptr_t)row->fn : 0u;
@@ -176,7 +183,7 @@ int psx_body_call(CPUState* ctx, uint32_t pf, uintptr_t self, uint32_t gen)
     const uint32_t depth = d.depth;
     if (gen == 0 || gen != d.gen || depth >= INTERP_DIRECT_MOST)
         return 0;
-    const psx_game_dispatch_row* const row = chain_step(ctx, self, 0);
+    const psx_game_dispatch_row* const row = chain_step(ctx, self, 0, nullptr);
     if (!row)
         return 0;
     d.depth = depth + 1;
@@ -187,10 +194,10 @@ int psx_body_call(CPUState* ctx, uint32_t pf, uintptr_t self, uint32_t gen)
     if (d.gen != gen)
         return 0;
     d.depth = depth;
-    if (!chain_step(ctx, (uintptr_t)row->fn, self))
+    int hand = 0;
+    if (!chain_step(ctx, (uintptr_t)row->fn, self, &hand))
         return 0;
-    g_psx_call_gen = gen;
-    return 1;
+    return 1 + hand;
 }
 
 } // extern "C"

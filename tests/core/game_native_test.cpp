@@ -497,6 +497,7 @@ constexpr uint32_t kMoveS0Ra = 0x03E08021u, kJalG = 0x0C000000u | (kG >> 2), kNo
 constexpr uint32_t kFRet = kF + 12;
 std::function<void()> s_inside_g;
 uint32_t s_direct_back = 0; // direct calls that came back to f's return point
+uint32_t s_back_word = 0;   // f's word as it started again after the last of them
 uint32_t s_f_sp = 0;        // f's stack pointer, put back at its return point as a frame's would be
 void direct_g(CPUState* c)
 {
@@ -513,11 +514,13 @@ void direct_g(CPUState* c)
 }
 void direct_f(CPUState* c)
 {
+    // a call that comes back starts f again under the same chain call
+    const uint32_t gen = g_psx_call_gen;
+    g_psx_call_gen = 0;
+    g_psx_cyc_bb_defer += 1;
+    g_psx_body_entry = g_psx_body_entry_quiet = 0;
+    PsxBody b{};
     for (;;) {
-        const uint32_t gen = g_psx_call_gen;
-        g_psx_call_gen = 0;
-        g_psx_cyc_bb_defer += 1;
-        g_psx_body_entry = g_psx_body_entry_quiet = 0;
         if (c->pc == kFRet) {
             c->gpr[29] = s_f_sp;
             c->pc = c->gpr[16];
@@ -531,8 +534,10 @@ void direct_f(CPUState* c)
         c->gpr[16] = c->gpr[31];
         c->gpr[31] = kFRet;
         c->pc = kG;
-        if (!psx_body_call(c, PSX_BODY_ALL, (uintptr_t)&direct_f, gen))
+        const int hand = psx_body_call(c, PSX_BODY_ALL, (uintptr_t)&direct_f, gen);
+        if (!hand)
             return;
+        s_back_word = psx_body_again(c, &b, hand, (uintptr_t)&direct_f);
         s_direct_back++;
     }
 }
@@ -566,8 +571,10 @@ template <class CallF> void expect_direct_again(CallF call_f)
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(call_f(), 1110u);
     s_direct_back = 0;
+    s_back_word = 0;
     EXPECT_EQ(call_f(), 1110u);
     EXPECT_EQ(s_direct_back, 1u) << "direct again once undone";
+    EXPECT_EQ(s_back_word & PSX_BODY_ALL, PSX_BODY_FAST | PSX_BODY_IRQ) << "carried back, the state quiet";
 }
 
 int override_ret(CPUState* c, uint32_t phys)
@@ -641,6 +648,50 @@ TEST_F(GameNative, ADirectCallSeesTheSeldomChangingInputsChangedInsideTheCallee)
             continue;
         }
         c.undo();
+        expect_direct_again([this] { return call_f(); });
+        TearDown();
+    }
+}
+
+// The step back reads the interrupt check's inputs as the callee left
+// them: cycles not yet in the clock leave it to the loop (whose check
+// flushes them), and it hands the state over as quiet only where its check
+// read the state; with guest time frozen the check ends early, and f must
+// start again reading the state itself (frozen time is not quiet to it).
+TEST_F(GameNative, ADirectCallsStepBackReadsTheChecksInputsAsTheCalleeLeftThem)
+{
+    static uint32_t local_acc;
+    struct Case {
+        const char* what;
+        std::function<void()> change, undo;
+        bool back, quiet;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, [] {}, true, true},
+        {"guest time frozen", [] { g_psx_guest_time_frozen = 1; }, [] { g_psx_guest_time_frozen = 0; }, true, false},
+        {"cycles in the batch", [] { g_psx_cyc_batch = 3; }, [] {}, false, false},
+        {"cycles in a local accumulator",
+         [] {
+             local_acc = 2;
+             g_psx_cyc_local_acc = &local_acc;
+         },
+         [] { g_psx_cyc_local_acc = nullptr; }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        lay_out_f_calls_g();
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(call_f(), 1110u);
+        s_inside_g = c.change;
+        s_direct_back = 0;
+        s_back_word = 0;
+        EXPECT_EQ(call_f(), 1110u);
+        c.undo();
+        s_inside_g = nullptr;
+        EXPECT_EQ(s_direct_back, c.back ? 1u : 0u);
+        if (c.back)
+            EXPECT_EQ(s_back_word & PSX_BODY_ALL, PSX_BODY_FAST | (c.quiet ? PSX_BODY_IRQ : 0u));
         expect_direct_again([this] { return call_f(); });
         TearDown();
     }
@@ -947,6 +998,81 @@ TEST_F(GameNative, ABodyTakesAHandedOverQuietStateOnceAndOnlyForItself)
     g_psx_body_entry = 0;
     i_stat = stat;
     i_mask = mask;
+}
+
+// A body's start counts its quiet checks down to the one that makes the
+// interrupt code's counter a multiple of 0x4000 (that check polls the
+// host), never 0 of them: fmr is the counter there.
+TEST_F(GameNative, ABodysStartCountsTheChecksToTheHostPoll)
+{
+    const struct {
+        uint64_t counter;
+        uint32_t tk;
+    } cases[] = {{0, 0x4000}, {1, 0x3FFF}, {0x3FFE, 2}, {0x3FFF, 1}, {0x4000, 0x4000}, {0x7FFF, 1}, {0x12345, 0x1CBB}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.counter);
+        g_psx_irq_hot.fast_maintenance = c.counter;
+        PsxBody b;
+        psx_body_enter(&ctx, &b, 0, 0u);
+        EXPECT_EQ(b.tk, c.tk);
+        EXPECT_EQ(b.fmr, c.counter + c.tk);
+    }
+}
+
+// A body's start again after a direct call takes what the return step
+// handed over as its start through the chain would take the entry words
+// that step used to set: the same word, tick and deadline, the depth back
+// and the entry words cleared. Here an interrupt line is pending, so a
+// start that read the state itself has no quiet bit.
+TEST_F(GameNative, ABodysStartAgainAfterADirectCallIsItsStartFromTheHandOver)
+{
+    const uintptr_t self = 0x1000u, other = 0x2000u;
+    struct Case {
+        const char* what;
+        int hand;
+        uintptr_t entry, quiet; // the entry words as they stand (only 1 reads them)
+        bool load_pending;
+    };
+    const Case cases[] = {
+        {"carried, quiet", 3, 0, 0, false},
+        {"carried, quiet, a load pending", 3, 0, 0, true},
+        {"carried, the state not read", 2, 0, 0, false},
+        {"carried, not read, a load pending", 2, 0, 0, true},
+        {"nothing handed, the words carried and quiet for it", 1, self, self, false},
+        {"nothing handed, the words carried for it", 1, self, 0, false},
+        {"nothing handed, the words for another", 1, other, other, false},
+        {"nothing handed, no words", 1, 0, 0, true},
+    };
+    const uint32_t stat = i_stat, mask = i_mask;
+    i_stat = 1u;
+    i_mask = 1u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ctx.pending_load_reg = c.load_pending ? 4u : PSX_CPU_NO_LOAD_REG;
+        g_psx_irq_hot.fast_maintenance = 0x3FF0u; // the next tick polls the host
+        // the start as the step used to hand it over
+        const uintptr_t entry = c.hand == 1 ? c.entry : self;
+        g_psx_body_entry = entry;
+        g_psx_body_entry_quiet = c.hand == 1 ? c.quiet : c.hand == 3 ? self : 0u;
+        PsxBody want;
+        const uint32_t want_pf = psx_body_enter(&ctx, &want, entry == self, 0u);
+        // the start again from the hand-over
+        g_psx_body_entry = c.entry;
+        g_psx_body_entry_quiet = c.quiet;
+        PsxBody b{};
+        b.ctx = &ctx;
+        const int32_t depth = g_psx_cyc_bb_defer;
+        EXPECT_EQ(psx_body_again(&ctx, &b, c.hand, self), want_pf);
+        EXPECT_EQ(b.tk, want.tk);
+        EXPECT_EQ(b.fmr, want.fmr);
+        EXPECT_EQ(b.dl, want.dl);
+        EXPECT_EQ(g_psx_cyc_bb_defer, depth + 1);
+        EXPECT_EQ(g_psx_body_entry, 0u);
+        EXPECT_EQ(g_psx_body_entry_quiet, 0u);
+    }
+    i_stat = stat;
+    i_mask = mask;
+    cg_harness_reset_machine(ctx);
 }
 
 // Word loads off one base tested once read straight from RAM only where

@@ -1421,9 +1421,17 @@ std::string body_exit(const std::string& fn, bool direct = false)
         s += "    if (__builtin_expect((pf & PSX_BODY_CLOCK) == 0, 0))\n";
         s += "        goto leave_x;\n";
         s += "    " + std::string(k_tick_out) + "\n";
-        s += "    if (psx_body_call(ctx, pf, (uintptr_t)&" + fn + ", cg))\n";
-        s += "        goto call_top;\n";
-        s += "    return;\n";
+        // the callee came back to this body's resume value in ctx->pc: the
+        // body's start again, under the same chain call
+        s += "    {\n";
+        s += "        const int h = psx_body_call(ctx, pf, (uintptr_t)&" + fn + ", cg);\n";
+        s += "        if (h == 0)\n";
+        s += "            return;\n";
+        s += "        pf = psx_body_again(ctx, &b, h, (uintptr_t)&" + fn + ");\n";
+        s += "    }\n";
+        s += "    tk = b.tk;\n";
+        s += "    ml = 0;\n";
+        s += "    goto call_back;\n";
     }
     // the transfer's check passed or took the full path: the devices are
     // not due by the batch
@@ -1471,7 +1479,7 @@ std::string cg_emit_main_body(const CgProgram& p, const CgFunction& f)
     std::string s = "extern \"C\" void " + fn + "(CPUState* ctx)\n{\n" + locals(r);
     // the chain call it runs under, handed over by its starter alone
     if (r.direct)
-        s += "call_top:\n    const uint32_t cg = g_psx_call_gen;\n    g_psx_call_gen = 0;\n";
+        s += "    const uint32_t cg = g_psx_call_gen;\n    g_psx_call_gen = 0;\n";
     else if (!p.form.bios)
         s += "    g_psx_call_gen = 0;\n";
     // the word is read after the depth moved: its clock bit asks for it
@@ -1489,6 +1497,8 @@ std::string cg_emit_main_body(const CgProgram& p, const CgFunction& f)
         s += mark + depth + enter;
     } else {
         s += depth + enter;
+        if (r.direct)
+            s += "call_back:\n";
         s += cg_resume_switch(r, f.resumes, resume_targets(r, f.resumes));
         s += mark;
     }
