@@ -12,7 +12,9 @@
 #ifndef PSX_BODY_H
 #define PSX_BODY_H
 
+#include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "psx_cpu_state.h"
 #include "psx_timing.h"
@@ -116,6 +118,18 @@ static inline uint64_t psx_body_pack_where(uint64_t p)
 {
     return (uint64_t)PSX_RUN_AT((uint32_t)(p >> 21) & 0x7Fu, (uint32_t)(p >> 48), (uint32_t)(p >> 1) & 3u) << 32 |
            PSX_RUN_INFO(0u, (uint32_t)p & 1u, (uint32_t)(p >> 40) & 0xFFu);
+}
+
+/* Load-delay bytes i ... of ctx (load_stall[0 ... 32], then the slot, the
+   last and the pending register, one after another) set in one store, v's
+   low byte at i. */
+static inline void psx_body_ld_put16(CPUState* ctx, unsigned i, uint16_t v)
+{
+    memcpy((uint8_t*)ctx + offsetof(CPUState, load_stall) + i, &v, sizeof v);
+}
+static inline void psx_body_ld_put32(CPUState* ctx, unsigned i, uint32_t v)
+{
+    memcpy((uint8_t*)ctx + offsetof(CPUState, load_stall) + i, &v, sizeof v);
 }
 
 /* One guest instruction of a run, as its timing sees it: a RAM load (2,

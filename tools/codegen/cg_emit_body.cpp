@@ -363,8 +363,7 @@ void fetch_in_run(Body& r, uint32_t a)
     const unsigned i = r.ri;
     if (!r.cur.fetch_at(i))
         return;
-    r.line("if (__builtin_expect(g_psx_icache_tv[" + std::to_string((a >> 2) & 0x3FFu) + "] != " + r.run(a) +
-           ", 0))");
+    const std::string tag = "g_psx_icache_tv[" + std::to_string((a >> 2) & 0x3FFu) + "] != " + r.run(a);
     const uint64_t where = uint64_t(PSX_RUN_AT(i, r.cur.k[i], r.cur.kind[i])) << 32 |
                            PSX_RUN_INFO(r.cur.n, r.cur.first_fetch, r.cur.cls);
     char w[40];
@@ -374,18 +373,25 @@ void fetch_in_run(Body& r, uint32_t a)
     if (r.cur.kind[i] != 0 && pc <= 0x9FFFFFFFu && PSX_BODY_PACKS(pc) && i < 128u &&
         r.cur.k_bound[i] < PSX_BODY_PACK_K) {
         // the usual point: pc and where in one constant, the entry the
-        // fetch's word in its line
+        // fetch's word in its line. Its call stays in line, skipped by one
+        // short jump: where a program outgrows the guest's cache these
+        // fetches miss often, and a call kept apart costs a jump there and
+        // one back on top of the site's own bytes.
+        r.line("if (__builtin_expect_with_probability(" + tag + ", 0, 0.1))");
         char p[40];
         std::snprintf(p, sizeof p, "0x%016llXull",
                       (unsigned long long)PSX_BODY_PACK(pc, i, r.cur.k_bound[i], r.cur.kind[i], r.cur.first_fetch,
                                                         r.cur.cls, r.cur.noop_after_miss[i]));
         r.line(std::string("    pf = ") + (r.cur.kind[i] == 1 ? "psx_body_lead_w" : "psx_body_miss_w") +
                std::to_string((pc >> 2) & 3u) + "(&b, pf, " + p + ");");
-    } else if (r.cur.kind[i] != 0 && pc <= 0x9FFFFFFFu)
+    } else if (r.cur.kind[i] != 0 && pc <= 0x9FFFFFFFu) {
+        r.line("if (__builtin_expect(" + tag + ", 0))");
         r.line(std::string("    pf = ") + (r.cur.kind[i] == 1 ? "psx_body_lead_b" : "psx_body_miss_b") + "(&b, pf, " +
                r.run(a) + ", " + w + ");");
-    else
+    } else {
+        r.line("if (__builtin_expect(" + tag + ", 0))");
         r.line("    pf = psx_body_miss(ctx, &b, pf, " + r.run_pc + ", " + w + ");");
+    }
 }
 
 void fetch_off_run(Body& r, uint32_t a)

@@ -4,6 +4,7 @@
 #include "cg_run.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <stdexcept>
 
 #include "psx_body.h"
@@ -166,13 +167,35 @@ std::vector<std::string> writes_of(const CgLdState& start, const CgLdState& s)
     auto value = [&](const CgLdState& x, int i) {
         return i < 33 ? x.st[i] : i == 33 ? x.slot : i == 34 ? x.last : x.pending;
     };
-    for (int i = 0; i < 36; i++) {
-        const int a = value(start, i), b = value(s, i);
-        if (a == b)
+    // the fields are bytes one after another: neighbours that change go in
+    // one store of two or four
+    static_assert(offsetof(CPUState, load_stall_slot) == offsetof(CPUState, load_stall) + 33 &&
+                      offsetof(CPUState, last_load_reg) == offsetof(CPUState, load_stall) + 34 &&
+                      offsetof(CPUState, pending_load_reg) == offsetof(CPUState, load_stall) + 35,
+                  "the load-delay fields are bytes one after another");
+    for (int i = 0; i < 36;) {
+        int n = 0;
+        while (i + n < 36 && value(start, i + n) != value(s, i + n)) {
+            if (value(s, i + n) < 0)
+                throw std::logic_error("a run leaves an unknown value in field " + std::to_string(i + n));
+            n++;
+        }
+        if (n == 0) {
+            i++;
             continue;
-        if (b < 0)
-            throw std::logic_error("a run leaves an unknown value in field " + std::to_string(i));
-        w.push_back(byte_field(i) + " = " + std::to_string(b) + ";");
+        }
+        for (const int wide : {4, 2, 1})
+            for (; n >= wide; n -= wide, i += wide) {
+                if (wide == 1) {
+                    w.push_back(byte_field(i) + " = " + std::to_string(value(s, i)) + ";");
+                    continue;
+                }
+                uint32_t v = 0;
+                for (int j = wide; j-- > 0;)
+                    v = v << 8 | uint32_t(value(s, i + j));
+                w.push_back("psx_body_ld_put" + std::to_string(8 * wide) + "(ctx, " + std::to_string(i) + ", " +
+                            std::to_string(v) + "u);");
+            }
     }
     if (s.delay != start.delay) {
         if (s.delay < 0)
