@@ -42,7 +42,7 @@ int32_t psx_slice_block_impl(CPUState* cpu, uint32_t block_pc, uint32_t block_cy
 #define PSX_BODY_STORE_FN(name, align, bytes)                                                              \
     static inline __attribute__((noinline)) int name(uint32_t a, uint32_t v, uint32_t pc)                  \
     {                                                                                                      \
-        if (!psx_store_page_fast(a, align))                                                                \
+        if (__builtin_expect(!psx_store_page_fast(a, align), 0))                                           \
             return 0;                                                                                      \
         g_debug_last_store_pc = pc;                                                                        \
         psx_store_land(a, v, bytes);                                                                       \
