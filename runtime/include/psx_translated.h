@@ -34,11 +34,11 @@ int32_t psx_slice_block_impl(CPUState* cpu, uint32_t block_pc, uint32_t block_cy
 }
 #endif
 
-/* A translated store's plain path out of line, one copy per generated
-   file: the page test, the store PC and the store itself take about 80
-   bytes inline, and a program's thousands of store sites cost more in host
-   instruction-cache misses than the call does. 1: stored; 0: the store
-   takes the bus (nothing done). */
+/* A translated narrow store's plain path out of line, one copy per
+   generated file: the page test, the store PC and the store itself take
+   about 80 bytes inline at every site, and narrow stores are rare (a word
+   store's plain path is inline). 1: stored; 0: the store takes the bus
+   (nothing done). */
 #define PSX_BODY_STORE_FN(name, align, bytes)                                                              \
     static inline __attribute__((noinline)) int name(uint32_t a, uint32_t v, uint32_t pc)                  \
     {                                                                                                      \
@@ -48,7 +48,6 @@ int32_t psx_slice_block_impl(CPUState* cpu, uint32_t block_pc, uint32_t block_cy
         psx_store_land(a, v, bytes);                                                                       \
         return 1;                                                                                          \
     }
-PSX_BODY_STORE_FN(psx_body_st32, 3u, 4u)
 PSX_BODY_STORE_FN(psx_body_st16, 1u, 2u)
 PSX_BODY_STORE_FN(psx_body_st8, 0u, 1u)
 #undef PSX_BODY_STORE_FN

@@ -499,13 +499,16 @@ void effect_in_run(Body& r, const CgInsn& in)
         const bool land = (in.pc | r.p->form.run_or) != 0x00001CE4u;
         if (r.store_bus) {
             r.line("    {");
-        } else if (land && !r.bios()) {
-            // the plain path out of line: store sites are many
-            const char* st = bytes == 4 ? "psx_body_st32" : bytes == 2 ? "psx_body_st16" : "psx_body_st8";
+        } else if (land && !r.bios() && bytes != 4) {
+            // a narrow store's plain path out of line: rare, and inline it
+            // costs bytes at every site
+            const char* st = bytes == 2 ? "psx_body_st16" : "psx_body_st8";
             r.line("    if (__builtin_expect((pf & PSX_BODY_STORE) && " + std::string(st) + "(a, " + val + ", " +
                    r.run(in.pc) + "), 1)) {");
             r.line("    } else {");
         } else if (land) {
+            // a word store's inline: the call's argument moves, its result
+            // test and the registers it clobbers cost more than the test
             r.line("    if (__builtin_expect((pf & PSX_BODY_STORE) && psx_store_page_fast(a, " +
                    std::to_string(r.bios() ? 0u : align) + "u), 1)) {");
             r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
