@@ -672,7 +672,8 @@ void load_burst_plain(Body& r, unsigned k)
 }
 
 // k word stores of the run from its instruction being emitted on: one test
-// for their plain path, which lands them straight; else each its own way.
+// for their plain path (inline, as a single store's), which lands them
+// straight; else each its own way.
 void store_burst_plain(Body& r, unsigned k)
 {
     const unsigned i0 = r.ri;
@@ -686,7 +687,7 @@ void store_burst_plain(Body& r, unsigned k)
     const CgInsn& first = r.members[i0];
     const std::string base = cg_gpr(first.rs);
     r.line("{");
-    r.line("    uint8_t* const p = (pf & PSX_BODY_STORE) ? psx_body_st32_span(" + base + " + " + cg_k(uint32_t(lo)) + ", " +
+    r.line("    uint8_t* const p = (pf & PSX_BODY_STORE) ? psx_store_span_fast(" + base + " + " + cg_k(uint32_t(lo)) + ", " +
            base + " + " + cg_k(uint32_t(hi)) + ", " + r.run(r.members[i0 + k - 1].pc) + ", " + std::to_string(k) +
            "u) : 0;");
     r.line("    if (__builtin_expect(p != 0, 1)) {");
