@@ -46,10 +46,15 @@ static inline __attribute__((always_inline)) int psx_store_off_plain(uint64_t of
 }
 
 /* Whether a store to address lands in a RAM page nothing watches; then
-   psx_store_land puts it there. */
+   psx_store_land puts it there. The interpreter's form, in 32-bit steps:
+   its loop measured faster so than through psx_store_off_plain. */
 static inline __attribute__((always_inline)) int psx_store_page_plain(uint32_t address)
 {
-    return psx_ram_plain(address) && psx_store_off_plain(psx_ram_off(address));
+    if (!psx_ram_plain(address))
+        return 0;
+    const uint32_t page = (address & g_psx_ram_mask) >> DIRTY_RAM_PAGE_SHIFT;
+    return (((g_dirty_ram_store_watch_bitmap[page >> 5] | g_dirty_ram_exec_page_bitmap[page >> 5]) >> (page & 31u)) &
+            1u) == 0;
 }
 
 /* psx_store_page_plain with the address test of translated bodies
@@ -86,7 +91,7 @@ static inline __attribute__((always_inline)) int psx_ram_byte_direct_ok(void)
 static inline __attribute__((always_inline)) void psx_store_land(uint32_t address, uint32_t value, uint32_t bytes)
 {
     ++g_guest_store_count;
-    memcpy(g_psx_ram + psx_ram_off(address), &value, bytes);
+    memcpy(g_psx_ram + (address & g_psx_ram_mask), &value, bytes);
 }
 
 #endif /* PSX_CORE_STORE_FAST_H */
