@@ -14,11 +14,11 @@ extern "C" {
 uint32_t g_text_image_lo = 0x10000;
 uint32_t g_overlay_region_floor = PSX_TITLE_OVERLAY_REGION_FLOOR;
 uint32_t g_dirty_ram_exec_pc_bitmap[DIRTY_RAM_EXEC_PC_WORDS];
-uint32_t g_dirty_ram_exec_page_bitmap[DIRTY_RAM_EXEC_PAGE_WORDS];
 uint32_t g_dirty_ram_dispatch_pc_bitmap[DIRTY_RAM_DISPATCH_WORDS];
 uint32_t g_dirty_ram_dispatch_seg_bitmap[3 * DIRTY_RAM_DISPATCH_WORDS];
-// low 64 KiB (pages 0-15) and the page of the watched game word at 0x79D44
-uint32_t g_dirty_ram_store_watch_bitmap[DIRTY_RAM_BITMAP_WORDS] = {0x0000FFFFu, 0, 0, 1u << 25};
+// the store watch: the low 64 KiB (pages 0-15) and the page of the watched
+// game word at 0x79D44; no page executed yet
+uint32_t g_dirty_ram_page_bitmaps[2][DIRTY_RAM_BITMAP_WORDS] = {{0x0000FFFFu, 0, 0, 1u << 25}};
 }
 
 namespace {

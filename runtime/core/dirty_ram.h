@@ -29,14 +29,19 @@ extern uint32_t g_overlay_region_floor; /* default 0x98000 */
 #define DIRTY_RAM_EXEC_PAGE_WORDS 64u
 #define DIRTY_RAM_DISPATCH_WORDS 65536u
 extern uint32_t g_dirty_ram_exec_pc_bitmap[DIRTY_RAM_EXEC_PC_WORDS];
-extern uint32_t g_dirty_ram_exec_page_bitmap[DIRTY_RAM_EXEC_PAGE_WORDS];
 extern uint32_t g_dirty_ram_dispatch_pc_bitmap[DIRTY_RAM_DISPATCH_WORDS];
 extern uint32_t g_dirty_ram_dispatch_seg_bitmap[3 * DIRTY_RAM_DISPATCH_WORDS];
 
 /* One bit per 4 KiB RAM page whose stores the tracker must see besides the
    executed pages above: the low 64 KiB, the text image, the overlay watch
    and the page of a watched game word. Stores elsewhere only land. */
-extern uint32_t g_dirty_ram_store_watch_bitmap[DIRTY_RAM_BITMAP_WORDS];
+
+/* The two page bitmaps every plain store tests, side by side in one object
+   so that the test reaches both from one base: [0] the store watch, [1]
+   the executed pages. */
+extern uint32_t g_dirty_ram_page_bitmaps[2][DIRTY_RAM_BITMAP_WORDS];
+#define g_dirty_ram_store_watch_bitmap (g_dirty_ram_page_bitmaps[0])
+#define g_dirty_ram_exec_page_bitmap (g_dirty_ram_page_bitmaps[1])
 
 /* The pages a debugger watches (DIRTY_RAM_BITMAP_WORDS words, null for
    none) replace the last set in the store watch, so stores there reach the

@@ -29,8 +29,25 @@ static inline __attribute__((always_inline)) int psx_store_plain_now(const CPUSt
            (g_memory_sr_ptr == 0 || (*g_memory_sr_ptr & 0x10000u) == 0);
 }
 
+/* The host offset of a RAM address in g_psx_ram, 64 bits wide: indexing
+   with it takes no zero extension. */
+static inline __attribute__((always_inline)) uint64_t psx_ram_off(uint32_t address)
+{
+    return address & (uint64_t)g_psx_ram_mask;
+}
+
+/* Whether the RAM page at host offset off is one nothing watches: neither
+   bitmap has its bit (both read off one base). */
+static inline __attribute__((always_inline)) int psx_store_off_plain(uint64_t off)
+{
+    const uint64_t w = off >> (DIRTY_RAM_PAGE_SHIFT + 5u);
+    return (((g_dirty_ram_page_bitmaps[0][w] | g_dirty_ram_page_bitmaps[1][w]) >> ((off >> DIRTY_RAM_PAGE_SHIFT) & 31u)) &
+            1u) == 0;
+}
+
 /* Whether a store to address lands in a RAM page nothing watches; then
-   psx_store_land puts it there. */
+   psx_store_land puts it there. The interpreter's form, in 32-bit steps:
+   its loop measured faster so than through psx_store_off_plain. */
 static inline __attribute__((always_inline)) int psx_store_page_plain(uint32_t address)
 {
     if (!psx_ram_plain(address))
@@ -45,11 +62,7 @@ static inline __attribute__((always_inline)) int psx_store_page_plain(uint32_t a
    not aligned by align (0, 1 or 3) to the slow path. */
 static inline __attribute__((always_inline)) int psx_store_page_fast(uint32_t address, uint32_t align)
 {
-    if ((address & (0x5F800000u | align)) != 0)
-        return 0;
-    const uint32_t page = (address & g_psx_ram_mask) >> DIRTY_RAM_PAGE_SHIFT;
-    return (((g_dirty_ram_store_watch_bitmap[page >> 5] | g_dirty_ram_exec_page_bitmap[page >> 5]) >> (page & 31u)) &
-            1u) == 0;
+    return (address & (0x5F800000u | align)) == 0 && psx_store_off_plain(psx_ram_off(address));
 }
 
 /* Word stores that follow one another off one base register, their plain
@@ -65,7 +78,7 @@ static inline __attribute__((always_inline)) uint8_t* psx_store_span_fast(uint32
         return 0;
     g_debug_last_store_pc = pc;
     g_guest_store_count += n;
-    return g_psx_ram + (lo & g_psx_ram_mask);
+    return g_psx_ram + psx_ram_off(lo);
 }
 
 /* Whether a byte load from plain RAM may read it directly now (no read

@@ -2,7 +2,8 @@
    - the word it keeps of the machine (PSX_BODY_*), read where the body
      starts and again after anything that calls out of it or services the
      devices; each generated file keeps its own out-of-line copy;
-   - the plain store path it may take while that word allows (store_fast);
+   - the plain store path it may take while that word allows (store_fast):
+     inline for word stores and bursts of them, out of line for narrow ones;
    - the diagnostics flags and sink it reports through (diag_sink);
    - the precise-slice switch and the slice entry of timed blocks, which the
      interpreter area defines.
@@ -34,30 +35,23 @@ int32_t psx_slice_block_impl(CPUState* cpu, uint32_t block_pc, uint32_t block_cy
 }
 #endif
 
-/* A translated store's plain path out of line, one copy per generated
-   file: the page test, the store PC and the store itself take about 80
-   bytes inline, and a program's thousands of store sites cost more in host
-   instruction-cache misses than the call does. 1: stored; 0: the store
-   takes the bus (nothing done). */
+/* A translated narrow store's plain path out of line, one copy per
+   generated file: the page test, the store PC and the store itself take
+   about 80 bytes inline at every site, and narrow stores are rare (a word
+   store's plain path is inline). 1: stored; 0: the store takes the bus
+   (nothing done). */
 #define PSX_BODY_STORE_FN(name, align, bytes)                                                              \
     static inline __attribute__((noinline)) int name(uint32_t a, uint32_t v, uint32_t pc)                  \
     {                                                                                                      \
-        if (!psx_store_page_fast(a, align))                                                                \
+        if (__builtin_expect(!psx_store_page_fast(a, align), 0))                                           \
             return 0;                                                                                      \
         g_debug_last_store_pc = pc;                                                                        \
         psx_store_land(a, v, bytes);                                                                       \
         return 1;                                                                                          \
     }
-PSX_BODY_STORE_FN(psx_body_st32, 3u, 4u)
 PSX_BODY_STORE_FN(psx_body_st16, 1u, 2u)
 PSX_BODY_STORE_FN(psx_body_st8, 0u, 1u)
 #undef PSX_BODY_STORE_FN
-
-/* A burst of word stores' plain path out of line (psx_store_span_fast). */
-static inline __attribute__((noinline)) uint8_t* psx_body_st32_span(uint32_t lo, uint32_t hi, uint32_t pc, uint32_t n)
-{
-    return psx_store_span_fast(lo, hi, pc, n);
-}
 
 static inline __attribute__((always_inline)) void psx_body_put32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
 

@@ -539,6 +539,36 @@ TEST_F(DirtyRam, StoresLandOnlyWhereTheTrackerHasNothingToSee) {
     EXPECT_EQ(g_guest_store_count, count + 6);
 }
 
+// The translated bodies' form of the test: conservative where the bus
+// decodes (KUSEG above 1 GiB, any bit of the I/O window), misaligned by the
+// width turned away, a mirror landing where the bus puts it, and both
+// bitmaps read whatever page's word they sit in.
+TEST_F(DirtyRam, BodyStoresLandOnlyAlignedInPagesNothingWatches) {
+    overlay_watch_set_range(0x50000u, 0x1000u);
+    g_dirty_ram_exec_page_bitmap[0x1F3 >> 5] |= 1u << (0x1F3 & 31);
+    struct Case {
+        uint32_t address, align;
+        int plain;
+        uint32_t at; // where it lands in RAM
+    } cases[] = {
+        {0x80030010u, 3, 1, 0x30010u}, {0x80030012u, 3, 0, 0}, {0x80030012u, 1, 1, 0x30012u},
+        {0x80030013u, 1, 0, 0},        {0x80030013u, 0, 1, 0x30013u}, {0xA0031FFCu, 3, 1, 0x31FFCu},
+        {0x00230010u, 3, 1, 0x30010u}, {0x80000100u, 3, 0, 0},        {0x80050FFCu, 3, 0, 0},
+        {0x801F3000u, 3, 0, 0},        {0x801F2FFCu, 3, 1, 0x1F2FFCu}, {0x801F4000u, 0, 1, 0x1F4000u},
+        {0x40030010u, 3, 0, 0},        {0x1F800010u, 3, 0, 0},        {0x00830010u, 3, 0, 0},
+        {0xC0000100u, 3, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(psx_store_page_fast(c.address, c.align), c.plain) << std::hex << c.address;
+        if (!c.plain) continue;
+        const uint64_t count = g_guest_store_count;
+        memset(g_psx_ram + c.at, 0, 4);
+        psx_store_land(c.address, 0xA1B2C3D4u, c.align + 1);
+        EXPECT_EQ(memcmp(g_psx_ram + c.at, "\xD4\xC3\xB2\xA1", c.align + 1), 0) << std::hex << c.address;
+        EXPECT_EQ(g_guest_store_count, count + 1);
+    }
+}
+
 // Stores off one base tested once land only where every one of them would
 // alone: one page, plain, the lowest aligned in RAM. Then they count as
 // that many stores of the last one's PC.

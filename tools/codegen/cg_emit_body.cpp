@@ -505,13 +505,16 @@ void effect_in_run(Body& r, const CgInsn& in)
         const bool land = (in.pc | r.p->form.run_or) != 0x00001CE4u;
         if (r.store_bus) {
             r.line("    {");
-        } else if (land && !r.bios()) {
-            // the plain path out of line: store sites are many
-            const char* st = bytes == 4 ? "psx_body_st32" : bytes == 2 ? "psx_body_st16" : "psx_body_st8";
+        } else if (land && !r.bios() && bytes != 4) {
+            // a narrow store's plain path out of line: rare, and inline it
+            // costs bytes at every site
+            const char* st = bytes == 2 ? "psx_body_st16" : "psx_body_st8";
             r.line("    if (__builtin_expect((pf & PSX_BODY_STORE) && " + std::string(st) + "(a, " + val + ", " +
                    r.run(in.pc) + "), 1)) {");
             r.line("    } else {");
         } else if (land) {
+            // a word store's inline: the call's argument moves, its result
+            // test and the registers it clobbers cost more than the test
             r.line("    if (__builtin_expect((pf & PSX_BODY_STORE) && psx_store_page_fast(a, " +
                    std::to_string(r.bios() ? 0u : align) + "u), 1)) {");
             r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
@@ -675,7 +678,8 @@ void load_burst_plain(Body& r, unsigned k)
 }
 
 // k word stores of the run from its instruction being emitted on: one test
-// for their plain path, which lands them straight; else each its own way.
+// for their plain path (inline, as a single store's), which lands them
+// straight; else each its own way.
 void store_burst_plain(Body& r, unsigned k)
 {
     const unsigned i0 = r.ri;
@@ -689,7 +693,7 @@ void store_burst_plain(Body& r, unsigned k)
     const CgInsn& first = r.members[i0];
     const std::string base = cg_gpr(first.rs);
     r.line("{");
-    r.line("    uint8_t* const p = (pf & PSX_BODY_STORE) ? psx_body_st32_span(" + base + " + " + cg_k(uint32_t(lo)) + ", " +
+    r.line("    uint8_t* const p = (pf & PSX_BODY_STORE) ? psx_store_span_fast(" + base + " + " + cg_k(uint32_t(lo)) + ", " +
            base + " + " + cg_k(uint32_t(hi)) + ", " + r.run(r.members[i0 + k - 1].pc) + ", " + std::to_string(k) +
            "u) : 0;");
     r.line("    if (__builtin_expect(p != 0, 1)) {");
