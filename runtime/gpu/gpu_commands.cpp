@@ -255,15 +255,9 @@ __attribute__((always_inline)) inline void plain_triangle(uint32_t cmd, const ui
     } else if constexpr (kShaded) {
         tri_store_colours<step>(&t, b);
     }
-    if (maxx - minx > 1023 || maxy - miny > 511) {
-        // the size limit sees the vertices before the offset
-        int32_t xs[3], ys[3];
-        for (int k = 0; k < 3; ++k) {
-            xs[k] = sext11(b[1 + k * step]);
-            ys[k] = sext11(b[1 + k * step] >> 16);
-        }
-        if (gpu_triangle_rejected(xs, ys, 0, 2)) return;
-    }
+    // the size limit sees the vertices before the offset; the neutral row
+    // keeps no oversized triangle
+    if (maxx - minx > 1023 || maxy - miny > 511) return;
     const int32_t ox = draw_offset_x, oy = draw_offset_y;
     // outside native-wide mode the draw area's own bounds stand
     if (draw_area_right < minx + ox || maxx + ox < draw_area_left || maxy + oy < draw_area_top ||
