@@ -15,6 +15,7 @@ int census_on = 1;
 WsCensusRecord* census_ring;
 uint64_t census_seq;
 WsCensusRecord* census_next;
+WsCensusRecord* census_last;
 const uint8_t* census_pad;
 
 namespace {
@@ -32,6 +33,7 @@ __attribute__((noinline)) bool census_start() {
         census_pad = pad ? pad : kNoPad;
         census_ring = (WsCensusRecord*)calloc(WS_CENSUS_RECORDS, sizeof(WsCensusRecord));
         if (!census_ring) census_on = 0;
+        else census_last = census_ring + WS_CENSUS_RECORDS - 1;
     }
     census_aim();
     return census_next != nullptr;

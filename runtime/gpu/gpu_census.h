@@ -2,6 +2,7 @@
 // on and dumps): one record per drawing packet in a ring made at the first
 // record. Its record step is inline, for every drawing packet takes it.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -18,6 +19,9 @@ extern uint64_t census_seq;
 // Where the next record goes: census_ring + census_seq % WS_CENSUS_RECORDS
 // while the census is on and its ring made, else null.
 extern WsCensusRecord* census_next;
+// The ring's last record, after which the next wraps to its first (set
+// with the ring).
+extern WsCensusRecord* census_last;
 // The scratchpad, whose camera half-words each record keeps (its storage
 // never moves; taken with the ring, never null then).
 extern const uint8_t* census_pad;
@@ -53,10 +57,15 @@ __attribute__((always_inline)) inline void census_note(uint32_t cmd, int32_t x0,
     r->xmin = (int16_t)xmin;
     r->xmax = (int16_t)xmax;
     r->base_x = (int16_t)draw_area_left;
-    r->opcode = (uint8_t)cmd;
-    r->tagged = (uint8_t)tagged;
+    // opcode and tag side by side, one store
+    static_assert(offsetof(WsCensusRecord, tagged) == offsetof(WsCensusRecord, opcode) + 1, "opcode, then tag");
+    const uint16_t opcode_tag = (uint16_t)((cmd & 0xFF) | ((uint32_t)(tagged & 0xFF) << 8));
+    memcpy(&r->opcode, &opcode_tag, 2);
     ++census_seq;
-    census_next = r + 1 == census_ring + WS_CENSUS_RECORDS ? census_ring : r + 1;
+    if (__builtin_expect(r != census_last, 1))
+        census_next = r + 1;
+    else
+        census_next = census_ring;
 }
 
 }  // namespace gpu

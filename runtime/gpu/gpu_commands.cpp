@@ -152,9 +152,11 @@ void decode_triangle_texture(uint32_t cmd, GrTriangle* t) {
 // (its vertices and, textured, its texture words in p->t; textured, its x
 // range in p), for one layout: its word indices are constants. kModPackets:
 // a shaded textured triangle may be a mod's packet (only the forms in use
-// while mods have packet memory test for one).
-template <int kLayout, bool kModPackets = false>
-__attribute__((always_inline)) inline void emit_layout(GrPacketTriangle* p) {
+// while mods have packet memory test for one). kColoursIn: a shaded
+// layout's colours are in p->t already. semi_mode: the current page's
+// semi-transparency mode (the plain decode has it in a register).
+template <int kLayout, bool kModPackets = false, bool kColoursIn = false>
+__attribute__((always_inline)) inline void emit_layout(GrPacketTriangle* p, int32_t semi_mode) {
     GrTriangle* const t = &p->t;
     constexpr int v0 = kTriV[kLayout][0], v1 = kTriV[kLayout][1], v2 = kTriV[kLayout][2];
     constexpr int c0 = kTriC[kLayout][0], c1 = kTriC[kLayout][1], c2 = kTriC[kLayout][2];
@@ -163,25 +165,29 @@ __attribute__((always_inline)) inline void emit_layout(GrPacketTriangle* p) {
     // the hints are cleared by the gr_ call, as prepare_precise_triangle would
     if constexpr (kLayout == 0) {
         t->c[0] = rgb24_to_15(b[0]);
-        gr_packet_flat_triangle(t, semi, semi_transparency);
+        gr_packet_flat_triangle(t, semi, semi_mode);
     } else if constexpr (kLayout == 1) {
         prepare_texture_triangle(v0, v1, v2);
-        gr_packet_textured_triangle(p, b[0] & 0xFFFFFF, raw, semi, semi_transparency);
+        gr_packet_textured_triangle(p, b[0] & 0xFFFFFF, raw, semi, semi_mode);
     } else if constexpr (kLayout == 2) {
-        t->c[0] = b[c0] & 0xFFFFFF;
-        t->c[1] = b[c1] & 0xFFFFFF;
-        t->c[2] = b[c2] & 0xFFFFFF;
-        gr_packet_gouraud_triangle(t, semi, semi_transparency);
+        if constexpr (!kColoursIn) {
+            t->c[0] = b[c0] & 0xFFFFFF;
+            t->c[1] = b[c1] & 0xFFFFFF;
+            t->c[2] = b[c2] & 0xFFFFFF;
+        }
+        gr_packet_gouraud_triangle(t, semi, semi_mode);
     } else {
         // a mod's packet may name a texture bank in place of VRAM
         if constexpr (kModPackets)
             if (mod_packet_source(fifo.gp0_cmd_source_addr) && mod_packet_triangle(t)) return;
         prepare_texture_triangle(v0, v1, v2);
-        t->c[0] = b[c0] & 0xFFFFFF;
-        t->c[1] = b[c1] & 0xFFFFFF;
-        t->c[2] = b[c2] & 0xFFFFFF;
+        if constexpr (!kColoursIn) {
+            t->c[0] = b[c0] & 0xFFFFFF;
+            t->c[1] = b[c1] & 0xFFFFFF;
+            t->c[2] = b[c2] & 0xFFFFFF;
+        }
         t->raw = raw;
-        gr_packet_shaded_textured_triangle(p, semi, semi_transparency);
+        gr_packet_shaded_textured_triangle(p, semi, semi_mode);
     }
 }
 
@@ -190,10 +196,10 @@ void emit_triangle(uint32_t cmd, GrPacketTriangle* p) {
     p->x_lo = std::min({x[0], x[1], x[2]});
     p->x_hi = std::max({x[0], x[1], x[2]});
     switch (cmd & 0x3C) {
-    case 0x20: return emit_layout<0>(p);
-    case 0x24: return emit_layout<1>(p);
-    case 0x30: return emit_layout<2>(p);
-    default: return emit_layout<3, true>(p);  // 0x34
+    case 0x20: return emit_layout<0>(p, semi_transparency);
+    case 0x24: return emit_layout<1>(p, semi_transparency);
+    case 0x30: return emit_layout<2>(p, semi_transparency);
+    default: return emit_layout<3, true>(p, semi_transparency);  // 0x34
     }
 }
 
@@ -236,23 +242,22 @@ __attribute__((always_inline)) inline void plain_triangle(uint32_t cmd, const ui
     tri_store_vertices(&t, xy, draw_offset_x, draw_offset_y);
     ws_plain_prestep_as(cmd, true, kShaded, x0, y0, minx, maxx);
     ++fifo.gp0_draw_count;
+    int32_t page_semi = 0;
     if constexpr (kTex) {
         tri_store_texcoords(&t, tri_texture_words<step>(b));
+        if constexpr (kShaded) tri_store_colours<step>(&t, b);
         const uint32_t clut = b[2] >> 16, page = b[2 + step] >> 16;
         t.clut_x = (int)((clut & 0x3F) * 16);
         t.clut_y = (int)((clut >> 6) & 0x1FF);
         t.texpage = (int)(page & 0x1FF);
         apply_texpage(page);
+        page_semi = (int32_t)((page >> 5) & 3);
+    } else if constexpr (kShaded) {
+        tri_store_colours<step>(&t, b);
     }
-    if (maxx - minx > 1023 || maxy - miny > 511) {
-        // the size limit sees the vertices before the offset
-        int32_t xs[3], ys[3];
-        for (int k = 0; k < 3; ++k) {
-            xs[k] = sext11(b[1 + k * step]);
-            ys[k] = sext11(b[1 + k * step] >> 16);
-        }
-        if (gpu_triangle_rejected(xs, ys, 0, 2)) return;
-    }
+    // the size limit sees the vertices before the offset; the neutral row
+    // keeps no oversized triangle
+    if (maxx - minx > 1023 || maxy - miny > 511) return;
     const int32_t ox = draw_offset_x, oy = draw_offset_y;
     // outside native-wide mode the draw area's own bounds stand
     if (draw_area_right < minx + ox || maxx + ox < draw_area_left || maxy + oy < draw_area_top ||
@@ -262,7 +267,7 @@ __attribute__((always_inline)) inline void plain_triangle(uint32_t cmd, const ui
         p.x_lo = minx + ox;
         p.x_hi = maxx + ox;
     }
-    emit_layout<layout, kMod>(&p);
+    emit_layout<layout, kMod, true>(&p, kTex ? page_semi : semi_transparency);
 }
 
 template <bool kTex, bool kQuad, bool kShaded, bool kMod = false>

@@ -1,7 +1,7 @@
 // A GP0 triangle packet's words taken apart a vector at a time, for the
 // plain triangle's decode: the three vertices' x and y, each sign-extended
-// from 11 bits as sext11 does, with their box, and the three texture words'
-// u and v. Reads only the packet's own words.
+// from 11 bits as sext11 does, with their box, the three texture words'
+// u and v, and the three colours. Reads only the packet's own words.
 #pragma once
 #include <emmintrin.h>
 #include <stddef.h>
@@ -98,6 +98,31 @@ __attribute__((always_inline)) inline void tri_store_texcoords(GrTriangle* t, __
                   "u, v and c side by side");
     _mm_storeu_si128((__m128i*)(at + offsetof(GrTriangle, u)), _mm_and_si128(words, byte));
     _mm_storeu_si128((__m128i*)(at + offsetof(GrTriangle, v)), _mm_and_si128(_mm_srli_epi32(words, 8), byte));
+}
+
+// The colour words 0, step, 2 step of a shaded layout (step 2 or 3) into
+// t->c, masked to 24 bits, one 16-byte store: it runs into t->clut_x, which
+// is written after it.
+template <int kStep>
+__attribute__((always_inline)) inline void tri_store_colours(GrTriangle* t, const uint32_t* b) {
+    static_assert(kStep == 2 || kStep == 3, "a shaded triangle packet's layout");
+    const __m128 a = _mm_castsi128_ps(_mm_loadu_si128((const __m128i*)b));
+    __m128i c;
+    if constexpr (kStep == 2) {
+        // words 0 and 2, then 4 (word 3 of words 1..4)
+        const __m128 d = _mm_castsi128_ps(_mm_loadu_si128((const __m128i*)(b + 1)));
+        c = _mm_castps_si128(_mm_shuffle_ps(a, d, _MM_SHUFFLE(3, 3, 2, 0)));
+    } else {
+        // words 0 and 3, then 6 (word 1 of words 5..8)
+        const __m128 d = _mm_castsi128_ps(_mm_loadu_si128((const __m128i*)(b + 5)));
+        c = _mm_castps_si128(_mm_shuffle_ps(a, d, _MM_SHUFFLE(1, 1, 3, 0)));
+    }
+    // kept out of gcc's float view of the shuffle, which would build the
+    // mask from a scalar in two steps rather than take it from memory
+    asm("" : "+x"(c));
+    char* const at = (char*)t;
+    static_assert(offsetof(GrTriangle, clut_x) == offsetof(GrTriangle, c) + 12, "c and clut_x side by side");
+    _mm_storeu_si128((__m128i*)(at + offsetof(GrTriangle, c)), _mm_and_si128(c, _mm_set1_epi32(0xFFFFFF)));
 }
 
 }  // namespace gpu

@@ -47,6 +47,9 @@ const Case kCases[] = {
     {"oversized triangle is dropped", {0x20000000u | C, vtx(-512, 0), vtx(512, 0), vtx(0, 10)}, [] {}, false},
     {"triangle spanning 1023 is drawn", {0x20000000u | C, vtx(-512, 0), vtx(511, 0), vtx(0, 10)},
      [] { gr_set_semi_transparency(0, 1); gr_draw_flat_triangle(-502, 5, 521, 5, 10, 15, c15(C)); }},
+    {"triangle 512 rows tall is dropped", {0x20000000u | C, vtx(0, -256), vtx(10, 256), vtx(20, 0)}, [] {}, false},
+    {"triangle spanning 511 rows is drawn", {0x20000000u | C, vtx(0, -256), vtx(10, 255), vtx(20, 0)},
+     [] { gr_set_semi_transparency(0, 1); gr_draw_flat_triangle(10, -251, 20, 260, 30, 5, c15(C)); }},
     {"raw textured triangle takes its page",
      {0x25808080u, vtx(0, 0), tex(0, 0, kClut), vtx(64, 0), tex(64, 0, 0x108), vtx(0, 64), tex(0, 64)},
      [] {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -582,6 +583,25 @@ TEST_F(GpuWsSteps, TheCensusRecordsDrawingCommandsAndDumpsAFrameRange) {
     send({0x60123456u, vtx(7, 9), wh(40, 8)});
     EXPECT_EQ(gpu_ws_census_seq(), seq + 2);
     gpu_ws_census_set(1);
+}
+
+// A record keeps the packet's whole opcode and its tag, plain or tagged.
+TEST_F(GpuWsSteps, ACensusRecordKeepsItsOpcodeAndTag) {
+    gpu_ws_census_set(1);
+    const uint64_t seq = gpu_ws_census_seq();
+    send({0x23FF0000u, vtx(-40, 10), vtx(100, 20), vtx(30, 90)});
+    ws_mode = 1;
+    g_fake.tagged = 1;
+    send({0x32FF0000u, vtx(-40, 10), 0x00FF00u, vtx(100, 20), 0x0000FFu, vtx(30, 90)});
+    const uint64_t kept = std::min<uint64_t>(gpu_ws_census_seq(), WS_CENSUS_RECORDS);
+    ASSERT_EQ(gpu_ws_census_seq(), seq + 2);
+    WsCensusRecord r;
+    ASSERT_TRUE(gpu_ws_census_record(kept - 2, &r));
+    EXPECT_EQ(r.opcode, 0x23);
+    EXPECT_EQ(r.tagged, 0);
+    ASSERT_TRUE(gpu_ws_census_record(kept - 1, &r));
+    EXPECT_EQ(r.opcode, 0x32);
+    EXPECT_EQ(r.tagged, 1);
 }
 
 // The ring wraps after its last record, and a census switched off and on
