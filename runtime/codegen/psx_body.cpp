@@ -10,6 +10,7 @@
 
 #include "psx_body.h"
 #include "core/body_carry.h"
+#include "core/body_start.h"
 #include "psx_translated.h"
 #include "core/cpu_exceptions.h"
 #include "core/interrupts.h"
@@ -19,36 +20,6 @@ namespace {
 
 constexpr uint32_t kNone = PSX_CPU_NO_LOAD_REG;
 
-// The load-delay state as ld_clean reads it: the entries, then the
-// no-register entry, the slot, the last and the pending register and the
-// pending delay, 40 bytes in all.
-static_assert(offsetof(CPUState, load_stall_slot) == offsetof(CPUState, load_stall) + 33 &&
-                  offsetof(CPUState, last_load_reg) == offsetof(CPUState, load_stall) + 34 &&
-                  offsetof(CPUState, pending_load_reg) == offsetof(CPUState, load_stall) + 35 &&
-                  offsetof(CPUState, pending_load_delay) == offsetof(CPUState, load_stall) + 36,
-              "load-delay state layout");
-
-// The clean class (the usual state where a body starts) in one test of the
-// 40 bytes: entries 0-31 empty, no last or pending register, the
-// no-register entry holding the delay's low byte, the slot any.
-inline __attribute__((always_inline)) bool ld_clean(const CPUState* ctx)
-{
-    const uint8_t* st = ctx->load_stall;
-    uint64_t w0, w1, w2, w3, t;
-    memcpy(&w0, st, 8);
-    memcpy(&w1, st + 8, 8);
-    memcpy(&w2, st + 16, 8);
-    memcpy(&w3, st + 24, 8);
-    memcpy(&t, st + 32, 8);
-    // the no-register entry against the delay's low byte, the last and the
-    // pending register against none, the slot masked out
-    const uint32_t rest = ((uint32_t)t ^ (uint32_t)(uint8_t)(t >> 32) ^ kNone * 0x01010000u) & 0xFFFF00FFu;
-    return ((w0 | w1 | w2 | w3) | rest) == 0;
-}
-// dl stays below the batch's range so that a body's charges between two
-// transfers cannot wrap it
-constexpr uint64_t kDeadlineCap = 0xFFFF0000u;
-
 // The state part of psx_irq_quiet: nothing that would make the interrupt
 // check do more than count.
 bool irq_state_quiet(const CPUState* ctx)
@@ -57,31 +28,6 @@ bool irq_state_quiet(const CPUState* ctx)
     memcpy(&exception_or_switch, &g_psx_irq_hot.in_exception, sizeof exception_or_switch);
     return (exception_or_switch | g_psx_guest_time_frozen | g_psx_savestate_pending | g_idle_skip_watch |
             (i_stat & i_mask & 0x7FFu) | (ctx->cop0[13] & ctx->cop0[12] & 0x300u)) == 0;
-}
-
-// 0 too while the cache model is not on: the taken miss's fast path then
-// needs no test of its own.
-uint64_t deadline(uint32_t pf)
-{
-    if (__builtin_expect((pf & (PSX_BODY_ALL | PSX_BODY_WALK | 0x7FFF0000u)) != PSX_BODY_ALL || g_psx_icache_active != 1,
-                         0))
-        return 0;
-    if (__builtin_expect(psx_next_service_cycle <= psx_cycle_count, 0))
-        return 0;
-    const uint64_t d = psx_next_service_cycle - psx_cycle_count;
-    return d < kDeadlineCap ? d : kDeadlineCap;
-}
-
-// tk and fmr from the interrupt code's counter: the check that makes the
-// counter a multiple of 0x4000 polls the host, so it is the one at which tk
-// reaches 0.
-void tick_load(PsxBody* b)
-{
-    const uint64_t fm = g_psx_irq_hot.fast_maintenance;
-    // the checks to the next multiple of 0x4000 past fm, 1 to 0x4000:
-    // -(fm + 1) = ~fm, without a branch
-    b->tk = ((uint32_t)~fm & 0x3FFFu) + 1u;
-    b->fmr = fm + b->tk;
 }
 
 void tick_store(const PsxBody* b) { g_psx_irq_hot.fast_maintenance = b->fmr - b->tk; }
@@ -331,7 +277,7 @@ uint32_t refresh(CPUState* ctx, PsxBody* b, uint32_t pf)
     pf = (pf & ~0x7Fu) | psx_body_flags(ctx) | b->force | (irq_state_quiet(ctx) ? PSX_BODY_IRQ : 0u);
     if (!(pf & PSX_BODY_WALK))
         pf = (pf & ~PSX_BODY_LD_MASK) | psx_body_ld_class(ctx) << PSX_BODY_LD_SHIFT;
-    b->dl = deadline(pf);
+    b->dl = psx_body_deadline(pf);
     return pf;
 }
 
@@ -438,7 +384,7 @@ inline __attribute__((always_inline)) uint32_t miss_take(CPUState* ctx, PsxBody*
     psx_cycle_count = t;
     g_psx_cyc_batch = 0u - k;
     // the clock moved: the devices' distance with it
-    b->dl = (pf & PSX_BODY_IRQ) ? (d < kDeadlineCap ? d : kDeadlineCap) : 0u;
+    b->dl = (pf & PSX_BODY_IRQ) ? (d < PSX_BODY_DEADLINE_CAP ? d : PSX_BODY_DEADLINE_CAP) : 0u;
     return kind == 3 ? pf | PSX_BODY_MISS_AT | at.i() << 23 : pf;
 }
 
@@ -534,24 +480,13 @@ __attribute__((noinline)) uint32_t enter_word(const CPUState* ctx, int carried, 
            (quiet || irq_state_quiet(ctx) ? PSX_BODY_IRQ : 0u) | psx_body_ld_class(ctx) << PSX_BODY_LD_SHIFT;
 }
 
-constexpr uint32_t kCarriedQuietClean = PSX_BODY_FAST | PSX_BODY_IRQ | PSX_LD_CLEAN << PSX_BODY_LD_SHIFT;
-
-// A start's tk, fmr and dl for its word pf; inline in each way to the word,
-// so that the usual one's deadline test folds.
-inline __attribute__((always_inline)) uint32_t started(PsxBody* b, uint32_t pf)
-{
-    tick_load(b);
-    b->dl = deadline(pf);
-    return pf;
-}
-
 } // namespace
 
 extern "C" {
 
 uint32_t psx_body_ld_class(const CPUState* ctx)
 {
-    if (ld_clean(ctx))
+    if (psx_body_ld_clean(ctx))
         return PSX_LD_CLEAN;
     const uint8_t* st = ctx->load_stall;
     uint64_t w[4];
@@ -584,9 +519,9 @@ uint32_t psx_body_enter(CPUState* ctx, PsxBody* b, int carried, uint32_t force)
     const bool handed_quiet = carried && quiet == g_psx_body_entry;
     // carried in with the state handed over as quiet and the load-delay
     // state clean, as most starts are: nothing to read out of line
-    if (__builtin_expect(handed_quiet && ld_clean(ctx), 1))
-        return started(b, kCarriedQuietClean);
-    return started(b, enter_word(ctx, carried, handed_quiet, force));
+    if (__builtin_expect(handed_quiet && psx_body_ld_clean(ctx), 1))
+        return psx_body_started(b, PSX_BODY_CARRIED_QUIET_CLEAN);
+    return psx_body_started(b, enter_word(ctx, carried, handed_quiet, force));
 }
 
 uint32_t psx_body_again(CPUState* ctx, PsxBody* b, int hand, uintptr_t self)
@@ -597,17 +532,17 @@ uint32_t psx_body_again(CPUState* ctx, PsxBody* b, int hand, uintptr_t self)
     const uintptr_t entry = g_psx_body_entry, quiet = g_psx_body_entry_quiet;
     g_psx_body_entry_quiet = 0;
     g_psx_body_entry = 0;
-    if (__builtin_expect(hand == 3 && ld_clean(ctx), 1))
-        return started(b, kCarriedQuietClean);
+    if (__builtin_expect(hand == 3 && psx_body_ld_clean(ctx), 1))
+        return psx_body_started(b, PSX_BODY_CARRIED_QUIET_CLEAN);
     if (hand != 1)
-        return started(b, enter_word(ctx, 1, hand == 3, b->force));
+        return psx_body_started(b, enter_word(ctx, 1, hand == 3, b->force));
     const int carried = entry == self;
-    return started(b, enter_word(ctx, carried, carried && quiet == entry, b->force));
+    return psx_body_started(b, enter_word(ctx, carried, carried && quiet == entry, b->force));
 }
 
 uint32_t psx_body_resume(CPUState* ctx, PsxBody* b, uint32_t pf)
 {
-    tick_load(b);
+    psx_body_tick_load(b);
     return refresh(ctx, b, pf);
 }
 
@@ -675,7 +610,7 @@ uint32_t psx_body_end(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint3
     // interrupt state, the class and dl are new
     pf = (pf & (PSX_BODY_ALL & ~PSX_BODY_IRQ)) | (irq_state_quiet(ctx) ? PSX_BODY_IRQ : 0u) |
          psx_body_ld_class(ctx) << PSX_BODY_LD_SHIFT;
-    b->dl = deadline(pf);
+    b->dl = psx_body_deadline(pf);
     return pf;
 }
 
@@ -723,12 +658,12 @@ uint32_t psx_body_xfer(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t target, 
         if (serviced)
             pf = refresh(ctx, b, pf);
         else
-            b->dl = deadline(pf | PSX_BODY_IRQ), pf |= PSX_BODY_IRQ;
+            b->dl = psx_body_deadline(pf | PSX_BODY_IRQ), pf |= PSX_BODY_IRQ;
     } else {
         psx_cyc_batch_flush_slow();
         tick_store(b);
         psx_check_interrupts_at(ctx, target);
-        tick_load(b);
+        psx_body_tick_load(b);
         pf = refresh(ctx, b, pf);
     }
     if (len)
@@ -745,7 +680,7 @@ uint32_t psx_body_block(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uin
     tick_store(b);
     if (psx_slice_block_impl(ctx, pc, len, 0))
         return pf | PSX_BODY_LEAVE;
-    tick_load(b);
+    psx_body_tick_load(b);
     return refresh(ctx, b, pf);
 }
 

@@ -35,6 +35,9 @@
 #define PSX_BODY_LEAVE 0x80000000u
 /* Returned by psx_body_end: the run's emitted commit holds. */
 #define PSX_BODY_COMMIT 0x80000000u
+/* Returned by psx_body_call where the body does not take the word from it
+   (no started word has the bit). */
+#define PSX_BODY_AGAIN 0x80000000u
 
 /* Load-delay classes. Clean: no load pending, entries 0-31 empty, the
    committed-none entry holding the pending delay and last_load_reg none
@@ -229,16 +232,20 @@ uint32_t psx_body_enter(CPUState* ctx, PsxBody* b, int carried, uint32_t force);
    the depth's end (psx_cyc_bb_defer_end). */
 PSX_BODY_COLD void psx_body_leave(void);
 /* A body's exit for a guest call with the clock bit of pf set (ctx->pc the
-   callee; self the body; gen the chain call it started under, from
+   callee; self the body, on b; gen the chain call it started under, from
    g_psx_call_gen): the exit, then, where the chain would only run the
-   callee and come back to self, the callee run. 0: the body returns. Else
-   it starts again, as the chain would start it, at the resume value in
-   ctx->pc, under the same chain call, with what the chain would have handed
-   over to that start (the entry words are left as they stand): 1 nothing,
-   2 the carried word, 3 the carried word with the interrupt state quiet. */
-int psx_body_call(CPUState* ctx, uint32_t pf, uintptr_t self, uint32_t gen);
-/* The start again of body self on b after psx_body_call gave hand (not 0):
-   its word. */
+   callee and come back to self, the callee run. PSX_BODY_AGAIN: the body
+   returns. Else it starts again, as the chain would start it, at the
+   resume value in ctx->pc, under the same chain call: with the usual
+   hand-over (the carried word, the interrupt state quiet, the load-delay
+   state clean) that start is made here and its word returned; else
+   PSX_BODY_AGAIN with what the chain would have handed over to that start
+   in bits 0-1 (psx_body_again's hand; the entry words are left as they
+   stand): 1 nothing, 2 the carried word, 3 the carried word with the
+   interrupt state quiet. */
+uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, uint32_t gen);
+/* The start again of body self on b after psx_body_call returned
+   PSX_BODY_AGAIN with hand (not 0): its word. */
 uint32_t psx_body_again(CPUState* ctx, PsxBody* b, int hand, uintptr_t self);
 /* After a handler that ran guest code of its own: tk, fmr and the word
    read again. */

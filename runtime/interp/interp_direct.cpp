@@ -6,6 +6,7 @@
 #include "psx_body.h"
 
 #include "core/body_carry.h"
+#include "core/body_start.h"
 #include "core/chain_armed.h"
 #include "core/diag_sink.h"
 #include "core/disp_tail.h"
@@ -168,7 +169,7 @@ uint32_t interp_direct_open(const psx_bios_dispatch_table* t, uint32_t stop)
     return gen;
 }
 
-int psx_body_call(CPUState* ctx, uint32_t pf, uintptr_t self, uint32_t gen)
+uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, uint32_t gen)
 {
     // the body's exit with its clock bit set, as every body makes it
     if (g_psx_cyc_batch) {
@@ -182,22 +183,29 @@ int psx_body_call(CPUState* ctx, uint32_t pf, uintptr_t self, uint32_t gen)
     InterpDirect& d = g_interp_direct;
     const uint32_t depth = d.depth;
     if (gen == 0 || gen != d.gen || depth >= INTERP_DIRECT_MOST)
-        return 0;
+        return PSX_BODY_AGAIN;
     const psx_game_dispatch_row* const row = chain_step(ctx, self, 0, nullptr);
     if (!row)
-        return 0;
+        return PSX_BODY_AGAIN;
     d.depth = depth + 1;
     g_psx_call_gen = gen;
     row->fn(ctx);
     g_psx_call_gen = 0;
     // a chain nested in the callee (a handler's) made the context its own
     if (d.gen != gen)
-        return 0;
+        return PSX_BODY_AGAIN;
     d.depth = depth;
     int hand = 0;
     if (!chain_step(ctx, (uintptr_t)row->fn, self, &hand))
-        return 0;
-    return 1 + hand;
+        return PSX_BODY_AGAIN;
+    // the usual hand (3: carried, the entry check's quiet end read the
+    // whole interrupt state): the start made here
+    if (__builtin_expect(hand == 2, 1)) {
+        const uint32_t w = psx_body_again_clean(ctx, b);
+        if (__builtin_expect(w != 0, 1))
+            return w;
+    }
+    return PSX_BODY_AGAIN | (uint32_t)(1 + hand);
 }
 
 } // extern "C"

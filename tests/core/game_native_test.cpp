@@ -15,6 +15,7 @@
 
 #include "cg_harness.h"
 #include "core/body_carry.h"
+#include "core/body_start.h"
 #include "core/chain_armed.h"
 #include "core/boot_phase.h"
 #include "config/psx_switches.h"
@@ -534,10 +535,10 @@ void direct_f(CPUState* c)
         c->gpr[16] = c->gpr[31];
         c->gpr[31] = kFRet;
         c->pc = kG;
-        const int hand = psx_body_call(c, PSX_BODY_ALL, (uintptr_t)&direct_f, gen);
-        if (!hand)
+        const uint32_t w = psx_body_call(c, &b, PSX_BODY_ALL, (uintptr_t)&direct_f, gen);
+        if (w == PSX_BODY_AGAIN)
             return;
-        s_back_word = psx_body_again(c, &b, hand, (uintptr_t)&direct_f);
+        s_back_word = (w & PSX_BODY_AGAIN) ? psx_body_again(c, &b, (int)(w & 3u), (uintptr_t)&direct_f) : w;
         s_direct_back++;
     }
 }
@@ -1032,6 +1033,7 @@ TEST_F(GameNative, ABodysStartAgainAfterADirectCallIsItsStartFromTheHandOver)
         int hand;
         uintptr_t entry, quiet; // the entry words as they stand (only 1 reads them)
         bool load_pending;
+        bool clean = false; // the load-delay state clean (else as the machine's reset leaves it)
     };
     const Case cases[] = {
         {"carried, quiet", 3, 0, 0, false},
@@ -1042,13 +1044,22 @@ TEST_F(GameNative, ABodysStartAgainAfterADirectCallIsItsStartFromTheHandOver)
         {"nothing handed, the words carried for it", 1, self, 0, false},
         {"nothing handed, the words for another", 1, other, other, false},
         {"nothing handed, no words", 1, 0, 0, true},
+        {"carried, quiet, the state clean", 3, 0, 0, false, true},
+        {"carried, not read, the state clean", 2, 0, 0, false, true},
     };
     const uint32_t stat = i_stat, mask = i_mask;
     i_stat = 1u;
     i_mask = 1u;
+    const CPUState start = ctx;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ctx = start;
         ctx.pending_load_reg = c.load_pending ? 4u : PSX_CPU_NO_LOAD_REG;
+        if (c.clean) { // the state a body usually starts from
+            std::memset(ctx.load_stall, 0, 32);
+            ctx.load_stall[32] = (uint8_t)ctx.pending_load_delay;
+            ctx.last_load_reg = PSX_CPU_NO_LOAD_REG;
+        }
         g_psx_irq_hot.fast_maintenance = 0x3FF0u; // the next tick polls the host
         // the start as the step used to hand it over
         const uintptr_t entry = c.hand == 1 ? c.entry : self;
@@ -1067,6 +1078,28 @@ TEST_F(GameNative, ABodysStartAgainAfterADirectCallIsItsStartFromTheHandOver)
         EXPECT_EQ(b.fmr, want.fmr);
         EXPECT_EQ(b.dl, want.dl);
         EXPECT_EQ(g_psx_cyc_bb_defer, depth + 1);
+        EXPECT_EQ(g_psx_body_entry, 0u);
+        EXPECT_EQ(g_psx_body_entry_quiet, 0u);
+        if (c.hand != 3)
+            continue;
+        // the usual hand's start as the call makes it itself: the same
+        // start where the state is clean, else nothing done
+        g_psx_body_entry = g_psx_body_entry_quiet = self;
+        PsxBody own{};
+        const int32_t before = g_psx_cyc_bb_defer;
+        const uint32_t w = psx_body_again_clean(&ctx, &own);
+        if (!c.clean) {
+            EXPECT_EQ(w, 0u);
+            EXPECT_EQ(g_psx_cyc_bb_defer, before);
+            EXPECT_EQ(g_psx_body_entry, self);
+            EXPECT_EQ(g_psx_body_entry_quiet, self);
+            continue;
+        }
+        EXPECT_EQ(w, want_pf);
+        EXPECT_EQ(own.tk, want.tk);
+        EXPECT_EQ(own.fmr, want.fmr);
+        EXPECT_EQ(own.dl, want.dl);
+        EXPECT_EQ(g_psx_cyc_bb_defer, before + 1);
         EXPECT_EQ(g_psx_body_entry, 0u);
         EXPECT_EQ(g_psx_body_entry_quiet, 0u);
     }

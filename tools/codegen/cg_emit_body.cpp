@@ -1434,10 +1434,12 @@ std::string body_exit(const std::string& fn, bool direct = false)
         // the callee came back to this body's resume value in ctx->pc: the
         // body's start again, under the same chain call
         s += "    {\n";
-        s += "        const int h = psx_body_call(ctx, pf, (uintptr_t)&" + fn + ", cg);\n";
-        s += "        if (h == 0)\n";
-        s += "            return;\n";
-        s += "        pf = psx_body_again(ctx, &b, h, (uintptr_t)&" + fn + ");\n";
+        s += "        pf = psx_body_call(ctx, &b, pf, (uintptr_t)&" + fn + ", cg);\n";
+        s += "        if (__builtin_expect((pf & PSX_BODY_AGAIN) != 0, 0)) {\n";
+        s += "            if (pf == PSX_BODY_AGAIN)\n";
+        s += "                return;\n";
+        s += "            pf = psx_body_again(ctx, &b, (int)(pf & 3u), (uintptr_t)&" + fn + ");\n";
+        s += "        }\n";
         s += "    }\n";
         s += "    tk = b.tk;\n";
         s += "    ml = 0;\n";
