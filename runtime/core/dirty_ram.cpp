@@ -19,7 +19,23 @@ uint32_t g_dirty_ram_dispatch_seg_bitmap[3 * DIRTY_RAM_DISPATCH_WORDS];
 // the store watch: the low 64 KiB (pages 0-15) and the page of the watched
 // game word at 0x79D44; no page executed yet
 uint32_t g_dirty_ram_page_bitmaps[2][DIRTY_RAM_BITMAP_WORDS] = {{0x0000FFFFu, 0, 0, 1u << 25}};
+uint8_t g_dirty_ram_store_page_map[DIRTY_RAM_PAGES];
+
+void dirty_ram_store_pages_sync(uint32_t first, uint32_t count)
+{
+    for (uint32_t page = first; page < first + count && page < DIRTY_RAM_PAGES; ++page)
+        g_dirty_ram_store_page_map[page] =
+            (uint8_t)(((g_dirty_ram_store_watch_bitmap[page >> 5] | g_dirty_ram_exec_page_bitmap[page >> 5]) >>
+                       (page & 31u)) & 1u);
 }
+}
+
+namespace {
+
+// the map of the bitmaps' first value
+const bool s_store_page_map_ready = (dirty_ram_store_pages_sync(0, DIRTY_RAM_PAGES), true);
+
+} // namespace
 
 namespace {
 
@@ -80,6 +96,7 @@ void store_watch_rebuild() {
                                                                    page < DIRTY_RAM_PAGES;
              ++page)
             if (!bit_get(pages.text_modified_bitmap, page)) bit_set(w, page);
+    dirty_ram_store_pages_sync(0, DIRTY_RAM_PAGES);
 }
 
 // A text page just marked modified leaves the watch unless it is watched
@@ -89,6 +106,7 @@ void store_watch_text_modified(uint32_t page) {
         bit_get(debug_watch_bitmap, page))
         return;
     bit_clear(g_dirty_ram_store_watch_bitmap, page);
+    dirty_ram_store_pages_sync(page, 1);
 }
 
 // A store into an overlay-watched or debugger-watched page (the old value
@@ -202,6 +220,7 @@ void dirty_ram_note_ram_store(uint32_t p, uint32_t value, uint32_t w) {
             for (int plane = 0; plane < 3; ++plane)
                 memset(g_dirty_ram_dispatch_seg_bitmap + (size_t)plane * 65536u + slice, 0, 128);
             bit_clear(g_dirty_ram_exec_page_bitmap, page);
+            dirty_ram_store_pages_sync(page, 1);
         }
         if (bit_get(observe_bitmap, page)) observed_store(p, value, w);
     }

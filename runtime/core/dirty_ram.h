@@ -43,6 +43,18 @@ extern uint32_t g_dirty_ram_page_bitmaps[2][DIRTY_RAM_BITMAP_WORDS];
 #define g_dirty_ram_store_watch_bitmap (g_dirty_ram_page_bitmaps[0])
 #define g_dirty_ram_exec_page_bitmap (g_dirty_ram_page_bitmaps[1])
 
+/* One byte a page, nonzero while either bitmap above has the page's bit:
+   the page test of translated stores in one load. Whoever changes the
+   bitmaps keeps it: dirty_ram_store_pages_sync over the pages changed, or
+   dirty_ram_exec_page_mark to mark a page executed. */
+extern uint8_t g_dirty_ram_store_page_map[DIRTY_RAM_PAGES];
+void dirty_ram_store_pages_sync(uint32_t first, uint32_t count);
+static inline void dirty_ram_exec_page_mark(uint32_t page)
+{
+    g_dirty_ram_exec_page_bitmap[page >> 5] |= 1u << (page & 31u);
+    g_dirty_ram_store_page_map[page] = 1;
+}
+
 /* The pages a debugger watches (DIRTY_RAM_BITMAP_WORDS words, null for
    none) replace the last set in the store watch, so stores there reach the
    bus, which hands each to the diagnostics' write check before it lands;

@@ -37,12 +37,11 @@ static inline __attribute__((always_inline)) uint64_t psx_ram_off(uint32_t addre
 }
 
 /* Whether the RAM page at host offset off is one nothing watches: neither
-   bitmap has its bit (both read off one base). */
+   bitmap has its bit, read as the page's byte of the map the tracker keeps
+   of both. */
 static inline __attribute__((always_inline)) int psx_store_off_plain(uint64_t off)
 {
-    const uint64_t w = off >> (DIRTY_RAM_PAGE_SHIFT + 5u);
-    return (((g_dirty_ram_page_bitmaps[0][w] | g_dirty_ram_page_bitmaps[1][w]) >> ((off >> DIRTY_RAM_PAGE_SHIFT) & 31u)) &
-            1u) == 0;
+    return g_dirty_ram_store_page_map[off >> DIRTY_RAM_PAGE_SHIFT] == 0;
 }
 
 /* Whether a store to address lands in a RAM page nothing watches; then

@@ -119,7 +119,7 @@ inline void mark_executed(uint32_t pc) {
     const uint32_t wi = phys >> 7, bit = 1u << ((phys >> 2) & 31u);
     if (!(g_dirty_ram_exec_pc_bitmap[wi] & bit)) {
         g_dirty_ram_exec_pc_bitmap[wi] |= bit;
-        g_dirty_ram_exec_page_bitmap[phys >> 17] |= 1u << ((phys >> 12) & 31u);
+        dirty_ram_exec_page_mark(phys >> 12);
     }
 }
 

@@ -35,7 +35,7 @@ static inline __attribute__((always_inline)) void interp_fast_mark_executed(cons
     const uint32_t bit = e.exec_bit;
     if (bit && !(g_dirty_ram_exec_pc_bitmap[e.exec_wi] & bit)) {
         g_dirty_ram_exec_pc_bitmap[e.exec_wi] |= bit;
-        g_dirty_ram_exec_page_bitmap[e.exec_wi >> 10] |= 1u << ((e.exec_wi >> 5) & 31u);
+        dirty_ram_exec_page_mark(e.exec_wi >> 5);
     }
 }
 

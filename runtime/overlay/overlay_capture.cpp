@@ -105,6 +105,7 @@ void clear_live_bitmaps()
     memset(g_dirty_ram_dispatch_pc_bitmap, 0, sizeof g_dirty_ram_dispatch_pc_bitmap);
     memset(g_dirty_ram_dispatch_seg_bitmap, 0, sizeof g_dirty_ram_dispatch_seg_bitmap);
     memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+    dirty_ram_store_pages_sync(0, DIRTY_RAM_PAGES);
 }
 
 // Private copies of RAM and the bitmaps plus the page bitmap of
@@ -425,6 +426,7 @@ void overlay_capture_before_dma(uint32_t address, uint32_t length)
         for (uint32_t plane = 0; plane < 3; ++plane)
             clear_bits(g_dirty_ram_dispatch_seg_bitmap + plane * DIRTY_RAM_DISPATCH_WORDS, first_word, words);
         clear_bits(g_dirty_ram_exec_page_bitmap, start >> 12, (uint32_t)((end - start) >> 12));
+        dirty_ram_store_pages_sync(start >> 12, (uint32_t)((end - start) >> 12));
     }
     g_psx_diag->host_span_end(kSpanBeforeDma, start_us, length);
 }

@@ -86,7 +86,7 @@ TEST_F(DirtyRam, BitmapRestoreAndBootReset) {
     EXPECT_EQ(dirty_ram_is_dirty(0x44000u), 1);
     EXPECT_EQ(dirty_ram_get_bitmap_word(17), 0u);
 
-    g_dirty_ram_exec_page_bitmap[3] = 1;
+    dirty_ram_exec_page_mark(3 * 32);
     g_dirty_ram_exec_pc_bitmap[100] = 1;
     g_dirty_ram_dispatch_seg_bitmap[2 * 65536 + 5] = 1;
     dirty_ram_reset_for_boot();
@@ -98,15 +98,17 @@ TEST_F(DirtyRam, BitmapRestoreAndBootReset) {
 
 TEST_F(DirtyRam, StoresIntoExecutedPagesClearTheInterpreterSlices) {
     const uint32_t page = 0x45;
-    g_dirty_ram_exec_page_bitmap[page >> 5] |= 1u << (page & 31);
+    dirty_ram_exec_page_mark(page);
     for (uint32_t i = 0; i < 32; ++i) {
         g_dirty_ram_exec_pc_bitmap[page * 32 + i] = 0xFFFFFFFFu;
         g_dirty_ram_dispatch_pc_bitmap[page * 32 + i] = 0xFFFFFFFFu;
         for (int plane = 0; plane < 3; ++plane) g_dirty_ram_dispatch_seg_bitmap[plane * 65536 + page * 32 + i] = 1;
     }
     g_dirty_ram_exec_pc_bitmap[(page + 1) * 32] = 7;  // next page's slice is untouched
+    EXPECT_NE(g_dirty_ram_store_page_map[page], 0u);
     psx_write_byte(0x80045123u, 1);
     EXPECT_EQ(g_dirty_ram_exec_page_bitmap[page >> 5] & (1u << (page & 31)), 0u);
+    EXPECT_EQ(g_dirty_ram_store_page_map[page], 0u) << "the page map follows the bitmap";
     for (uint32_t i = 0; i < 32; ++i) {
         EXPECT_EQ(g_dirty_ram_exec_pc_bitmap[page * 32 + i], 0u);
         EXPECT_EQ(g_dirty_ram_dispatch_pc_bitmap[page * 32 + i], 0u);
@@ -490,6 +492,14 @@ TEST_F(DirtyRam, OverlayWatchCountsStoresIntoWatchedPages) {
     EXPECT_EQ(fake::overlay_code_writes, 3u);
 }
 
+// The interpreter's page test and the translated bodies' (one byte of the
+// map the tracker keeps of both bitmaps) agree on every RAM address.
+int page_plain(uint32_t address) {
+    const int plain = psx_store_page_plain(address);
+    EXPECT_EQ(psx_store_page_fast(address, 0), plain) << "the page map, at " << std::hex << address;
+    return plain;
+}
+
 // Translated code lands a RAM store itself only where the tracker has
 // nothing to see: the store watch holds the low 64 KiB, the watched game
 // word's page, the text image and the overlay watch; executed pages count
@@ -506,24 +516,24 @@ TEST_F(DirtyRam, StoresLandOnlyWhereTheTrackerHasNothingToSee) {
         {0x80079D44u, 0}, {0x8007A000u, 1}, {0xA0050010u, 0}, {0x80051000u, 1}, {0x80280000u, 1},
         {0x1F800010u, 0}, {0x1F801074u, 0}, {0xBFC00000u, 0}, {0xC0000100u, 0}, {0x00200100u, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(psx_store_page_plain(c.address), c.plain) << std::hex << c.address;
+    for (const Case& c : cases) EXPECT_EQ(page_plain(c.address), c.plain) << std::hex << c.address;
     overlay_watch_clear_range(0x50000u, 0x1000u);
-    EXPECT_EQ(psx_store_page_plain(0x80050000u), 1) << "the watch cleared";
-    g_dirty_ram_exec_page_bitmap[0x60 >> 5] |= 1u << (0x60 & 31);
-    EXPECT_EQ(psx_store_page_plain(0x80060000u), 0) << "an executed page";
+    EXPECT_EQ(page_plain(0x80050000u), 1) << "the watch cleared";
+    dirty_ram_exec_page_mark(0x60);
+    EXPECT_EQ(page_plain(0x80060000u), 0) << "an executed page";
     dirty_ram_reset_for_boot();
-    EXPECT_EQ(psx_store_page_plain(0x80060000u), 1);
-    EXPECT_EQ(psx_store_page_plain(0x80000100u), 0) << "low RAM stays watched after a boot reset";
-    EXPECT_EQ(psx_store_page_plain(0x80011000u), 0) << "so does the text image";
+    EXPECT_EQ(page_plain(0x80060000u), 1);
+    EXPECT_EQ(page_plain(0x80000100u), 0) << "low RAM stays watched after a boot reset";
+    EXPECT_EQ(page_plain(0x80011000u), 0) << "so does the text image";
     psx_write_word(0x80011010u, 0);
-    EXPECT_EQ(psx_store_page_plain(0x80011000u), 0) << "a store of the image's own value marks nothing";
+    EXPECT_EQ(page_plain(0x80011000u), 0) << "a store of the image's own value marks nothing";
     psx_write_word(0x80011010u, 0x1234u);
     EXPECT_EQ(dirty_ram_text_modified_bitmap_word(0) >> 0x11 & 1u, 1u);
-    EXPECT_EQ(psx_store_page_plain(0x80011000u), 1) << "a modified text page has nothing left to mark";
-    EXPECT_EQ(psx_store_page_plain(0x80012000u), 0);
+    EXPECT_EQ(page_plain(0x80011000u), 1) << "a modified text page has nothing left to mark";
+    EXPECT_EQ(page_plain(0x80012000u), 0);
     memcpy(g_psx_ram + 0x11010u, image + 0x1010u, 4);
     dirty_ram_text_guard_resync_after_restore();
-    EXPECT_EQ(psx_store_page_plain(0x80011000u), 0) << "a restore that matches the image watches it again";
+    EXPECT_EQ(page_plain(0x80011000u), 0) << "a restore that matches the image watches it again";
 
     const uint64_t count = g_guest_store_count;
     psx_write_word(0x80030000u, 0x11223344u);
@@ -545,7 +555,7 @@ TEST_F(DirtyRam, StoresLandOnlyWhereTheTrackerHasNothingToSee) {
 // bitmaps read whatever page's word they sit in.
 TEST_F(DirtyRam, BodyStoresLandOnlyAlignedInPagesNothingWatches) {
     overlay_watch_set_range(0x50000u, 0x1000u);
-    g_dirty_ram_exec_page_bitmap[0x1F3 >> 5] |= 1u << (0x1F3 & 31);
+    dirty_ram_exec_page_mark(0x1F3);
     struct Case {
         uint32_t address, align;
         int plain;

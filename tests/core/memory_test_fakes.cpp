@@ -252,6 +252,7 @@ void reset() {
     g_text_image_lo = 0x10000;
     g_overlay_region_floor = PSX_TITLE_OVERLAY_REGION_FLOOR;
     memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+    dirty_ram_store_pages_sync(0, DIRTY_RAM_PAGES);
     psx_bios_image = PsxBiosImage{};
     psx_bios_kernel_bodies = nullptr;
     psx_bios_kernel_body_count = 0;

@@ -172,6 +172,7 @@ TEST_F(InterpDispatch, TargetsThatHoldNoRunnableCodeReturnZero) {
     const uint32_t p = target & 0x1FFFFFFFu;
     EXPECT_NE(g_dirty_ram_exec_pc_bitmap[p >> 7] & (1u << ((p >> 2) & 31)), 0u);
     EXPECT_NE(g_dirty_ram_exec_page_bitmap[p >> 17] & (1u << ((p >> 12) & 31)), 0u);
+    EXPECT_NE(g_dirty_ram_store_page_map[p >> 12], 0u);
     EXPECT_NE(g_dirty_ram_dispatch_pc_bitmap[p >> 7] & (1u << ((p >> 2) & 31)), 0u);
     EXPECT_NE(g_dirty_ram_dispatch_seg_bitmap[DIRTY_RAM_DISPATCH_WORDS + (p >> 7)] & (1u << ((p >> 2) & 31)), 0u)
         << "KSEG0 plane";

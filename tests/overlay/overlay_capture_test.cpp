@@ -63,7 +63,7 @@ void set_bit(uint32_t* map, uint32_t index) { map[index >> 5] |= 1u << (index & 
 void mark_executed(uint32_t phys)
 {
     set_bit(g_dirty_ram_exec_pc_bitmap, phys >> 2);
-    set_bit(g_dirty_ram_exec_page_bitmap, phys >> 12);
+    dirty_ram_exec_page_mark(phys >> 12);
 }
 
 void mark_dispatched(uint32_t phys, int plane)
@@ -116,6 +116,7 @@ protected:
     {
         memset(g_dirty_ram_exec_pc_bitmap, 0, sizeof g_dirty_ram_exec_pc_bitmap);
         memset(g_dirty_ram_exec_page_bitmap, 0, sizeof g_dirty_ram_exec_page_bitmap);
+        dirty_ram_store_pages_sync(0, DIRTY_RAM_PAGES);
         memset(g_dirty_ram_dispatch_pc_bitmap, 0, sizeof g_dirty_ram_dispatch_pc_bitmap);
         memset(g_dirty_ram_dispatch_seg_bitmap, 0, sizeof g_dirty_ram_dispatch_seg_bitmap);
         memset(g_psx_ram, 0, g_psx_ram_size);
@@ -424,6 +425,7 @@ TEST_F(Capture, DmaOverExecutedCodePreservesItOnce)
     EXPECT_FALSE(g_dirty_ram_dispatch_pc_bitmap[0x100000 >> 7]);
     EXPECT_FALSE(g_dirty_ram_dispatch_seg_bitmap[DIRTY_RAM_DISPATCH_WORDS + (0x100000 >> 7)]);
     EXPECT_FALSE(g_dirty_ram_exec_page_bitmap[0x100000 >> 17] & (1u << ((0x100000 >> 12) & 31)));
+    EXPECT_FALSE(g_dirty_ram_store_page_map[0x100000 >> 12]);
     EXPECT_TRUE(g_dirty_ram_exec_pc_bitmap[0x180000 >> 7]); // outside the range: kept
     overlay_capture_before_dma(0x100000, 0x1000); // the same range again: nothing left to keep
     overlay_capture_wait_pending();
