@@ -16,7 +16,7 @@
 
 namespace gpu {
 
-int32_t texpage_x, texpage_y, semi_transparency, texpage_colors;
+TexPage texpage;
 int32_t dither_enabled, draw_to_display, texture_disable;
 int32_t texrect_flip_x, texrect_flip_y;
 uint32_t texture_window_value;
@@ -154,7 +154,8 @@ void decode_triangle_texture(uint32_t cmd, GrTriangle* t) {
 // a shaded textured triangle may be a mod's packet (only the forms in use
 // while mods have packet memory test for one). kColoursIn: a shaded
 // layout's colours are in p->t already. semi_mode: the current page's
-// semi-transparency mode (the plain decode has it in a register).
+// semi-transparency mode (the plain decode reads it back from the page
+// record it has just stored).
 template <int kLayout, bool kModPackets = false, bool kColoursIn = false>
 __attribute__((always_inline)) inline void emit_layout(GrPacketTriangle* p, int32_t semi_mode) {
     GrTriangle* const t = &p->t;
@@ -251,7 +252,7 @@ __attribute__((always_inline)) inline void plain_triangle(uint32_t cmd, const ui
         t.clut_y = (int)((clut >> 6) & 0x1FF);
         t.texpage = (int)(page & 0x1FF);
         apply_texpage(page);
-        page_semi = (int32_t)((page >> 5) & 3);
+        page_semi = semi_transparency;
     } else if constexpr (kShaded) {
         tri_store_colours<step>(&t, b);
     }

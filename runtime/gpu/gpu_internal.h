@@ -2,6 +2,7 @@
 // execution, primitive set-up, quads, display, VBlank, snapshot, debug).
 // Everything lives on the emulation thread; nothing here is locked.
 #pragma once
+#include <emmintrin.h>
 #include <stdint.h>
 
 #include "gpu/gpu_core.h"
@@ -9,8 +10,17 @@
 
 namespace gpu {
 
-// Drawing settings (GP0 0xE1-0xE6 and textured primitives).
-extern int32_t texpage_x, texpage_y, semi_transparency, texpage_colors;
+// Drawing settings (GP0 0xE1-0xE6 and textured primitives). The current
+// page's fields are one record, so that a polygon's page half-word lands in
+// it by one store; the names stand for its fields.
+struct TexPage {
+    int32_t x, y, semi, colors;
+};
+extern TexPage texpage;
+inline constexpr int32_t& texpage_x = texpage.x;
+inline constexpr int32_t& texpage_y = texpage.y;
+inline constexpr int32_t& semi_transparency = texpage.semi;
+inline constexpr int32_t& texpage_colors = texpage.colors;
 extern int32_t dither_enabled, draw_to_display, texture_disable;
 // 0xE1 bits 12 and 13: textured rectangles read their texels backwards.
 extern int32_t texrect_flip_x, texrect_flip_y;
@@ -185,11 +195,12 @@ void draw_area_host_x_bounds(int32_t* left, int32_t* right);
 int draw_area_out_bbox(const int32_t* xs, const int32_t* ys, int n);
 int draw_area_out_rect(int32_t x, int32_t y, int32_t w, int32_t h);
 // The page half-word of a textured polygon becomes the current page.
+// Each field masked in its own lane and multiplied up to bit 7 (products
+// below 2^16, so a 16-bit multiply keeps them), then all shifted down.
 inline void apply_texpage(uint32_t half) {
-    texpage_x = (int32_t)(half & 0xF);
-    texpage_y = (int32_t)((half >> 4) & 1);
-    semi_transparency = (int32_t)((half >> 5) & 3);
-    texpage_colors = (int32_t)((half >> 7) & 3);
+    const __m128i fields = _mm_and_si128(_mm_set1_epi32((int)half), _mm_setr_epi32(0xF, 0x10, 0x60, 0x180));
+    _mm_storeu_si128((__m128i*)&texpage,
+                     _mm_srli_epi32(_mm_mullo_epi16(fields, _mm_setr_epi32(128, 8, 4, 1)), 7));
 }
 uint32_t current_texpage();
 // Size limit of a triangle of vertices a, 1, b (x span > 1023 or y span > 511).

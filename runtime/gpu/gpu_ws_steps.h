@@ -28,15 +28,17 @@ void ws_packet_prestep(uint32_t cmd);
 
 // The background phase and the frame of the last shaded polygon, for a
 // packet that is (`shaded`) or is not one.
+// A shaded packet ends in the same state whether or not the frame is new:
+// no test.
 __attribute__((always_inline)) inline void ws_stamp_scene_as(bool shaded) {
     const uint32_t frame = (uint32_t)s_frame_count;
-    if (frame != s_bg_phase_frame) {
-        s_bg_phase_frame = frame;
-        s_bg_phase_over = 0;
-    }
     if (shaded) {
+        s_bg_phase_frame = frame;
         s_bg_phase_over = 1;
         ws_last_3d_stamp = (int32_t)frame;
+    } else if (frame != s_bg_phase_frame) {
+        s_bg_phase_frame = frame;
+        s_bg_phase_over = 0;
     }
 }
 inline void ws_stamp_scene(uint32_t cmd) { ws_stamp_scene_as(cmd >= 0x30 && cmd <= 0x3F); }

@@ -29,6 +29,32 @@ TEST_F(GpuCoreTest, StatusAfterResetAndDrawModeBits) {
     EXPECT_EQ(gpu_read_gpustat(), 0x14800000u);
 }
 
+// A textured polygon's page half-word (its second vertex's texture word)
+// becomes the current page, field by field, as GPUSTAT bits 0..8 show.
+TEST_F(GpuCoreTest, ATexturedPolygonsPageBecomesTheCurrentPage) {
+    const struct {
+        const char* kind;
+        uint32_t cmd;
+        int words, page_word;
+    } kinds[] = {
+        {"textured triangle", 0x24808080u, 7, 4},
+        {"shaded textured triangle", 0x34808080u, 9, 5},
+        {"textured quad", 0x2C808080u, 9, 4},
+        {"shaded textured quad", 0x3C808080u, 12, 5},
+    };
+    // every field full, then alternate bits of each field
+    for (const uint32_t page : {0x1FFu, 0x0AAu, 0x155u, 0x010u}) {
+        for (const auto& k : kinds) {
+            gp0({0xE1000000u});
+            std::vector<uint32_t> w((size_t)k.words, 0u);
+            w[0] = k.cmd;
+            w[(size_t)k.page_word] = page << 16;
+            gp0(w);
+            EXPECT_EQ(gpu_read_gpustat() & 0x7FFu, page) << k.kind << ", page 0x" << std::hex << page;
+        }
+    }
+}
+
 TEST_F(GpuCoreTest, InformationQueriesLatchIntoGpuread) {
     gp0({0xE2012345u, 0xE3000000u | 17u | (33u << 10), 0xE4000000u | 300u | (200u << 10),
          0xE5000000u | 0x7F8u | (0x3FFu << 11)});
