@@ -131,6 +131,12 @@ static inline void psx_body_ld_put32(CPUState* ctx, unsigned i, uint32_t v)
 {
     memcpy((uint8_t*)ctx + offsetof(CPUState, load_stall) + i, &v, sizeof v);
 }
+/* ... and eight from i: from 32 the none entry through pending_load_delay,
+   which is v's high word */
+static inline void psx_body_ld_put64(CPUState* ctx, unsigned i, uint64_t v)
+{
+    memcpy((uint8_t*)ctx + offsetof(CPUState, load_stall) + i, &v, sizeof v);
+}
 
 /* One guest instruction of a run, as its timing sees it: a RAM load (2,
    3 for a byte load) into dest, or a step (0); mask as the step's, r0's bit
