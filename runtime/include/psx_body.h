@@ -50,7 +50,8 @@
 #define PSX_BODY_EXPECT(c) (PSX_BODY_ALL | ((uint32_t)(c) << PSX_BODY_LD_SHIFT))
 
 /* What a body keeps besides pf (its address goes to the out-of-line
-   paths). dl: the devices fall due once g_psx_cyc_batch reaches it; 0 when
+   paths). dl: the devices fall due once g_psx_cyc_batch reaches it (never
+   above 0xFFFF0000: the body's transfer test reads its low word); 0 when
    every transfer must take the full path (the clock not plain, the
    interrupt state not known quiet, a run walked, the cache model off). tk:
    quiet interrupt checks up to the one that polls the host (the body
