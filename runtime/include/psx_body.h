@@ -53,7 +53,8 @@
 #define PSX_BODY_EXPECT(c) (PSX_BODY_ALL | ((uint32_t)(c) << PSX_BODY_LD_SHIFT))
 
 /* What a body keeps besides pf (its address goes to the out-of-line
-   paths). dl: the devices fall due once g_psx_cyc_batch reaches it; 0 when
+   paths). dl: the devices fall due once g_psx_cyc_batch reaches it (never
+   above 0xFFFF0000: the body's transfer test reads its low word); 0 when
    every transfer must take the full path (the clock not plain, the
    interrupt state not known quiet, a run walked, the cache model off). tk:
    quiet interrupt checks up to the one that polls the host (the body
@@ -131,6 +132,12 @@ static inline void psx_body_ld_put16(CPUState* ctx, unsigned i, uint16_t v)
     memcpy((uint8_t*)ctx + offsetof(CPUState, load_stall) + i, &v, sizeof v);
 }
 static inline void psx_body_ld_put32(CPUState* ctx, unsigned i, uint32_t v)
+{
+    memcpy((uint8_t*)ctx + offsetof(CPUState, load_stall) + i, &v, sizeof v);
+}
+/* ... and eight from i: from 32 the none entry through pending_load_delay,
+   which is v's high word */
+static inline void psx_body_ld_put64(CPUState* ctx, unsigned i, uint64_t v)
 {
     memcpy((uint8_t*)ctx + offsetof(CPUState, load_stall) + i, &v, sizeof v);
 }

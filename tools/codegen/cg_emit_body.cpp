@@ -762,10 +762,13 @@ std::string slice_len(const Body& r, uint32_t t)
 }
 
 // The transfer's check: the devices not due by the batch and the quiet
-// interrupt check counted inline, else the full path.
+// interrupt check counted inline, else the full path. dl is capped below
+// 2^32, so its low word compares alone (a shorter compare).
+const char* const k_xfer_test = "if (__builtin_expect(g_psx_cyc_batch >= (uint32_t)b.dl || --tk == 0, 0)) {";
+
 void check(Body& r, const std::string& target, const std::string& len)
 {
-    r.line("if (__builtin_expect(g_psx_cyc_batch >= b.dl || --tk == 0, 0)) {");
+    r.line(k_xfer_test);
     r.line("    b.tk = tk;");
     r.line("    pf = psx_body_xfer(ctx, &b, pf, " + target + ", " + len + ");");
     r.line("    tk = b.tk;");
@@ -891,7 +894,7 @@ void emit_transfer(Body& r, const CgInsn& in)
             check(r, "v", "0");
         } else {
             // a precise slice of the case's block needs its length
-            r.line("if (__builtin_expect(g_psx_cyc_batch >= b.dl || --tk == 0, 0)) {");
+            r.line(k_xfer_test);
             r.line("    b.tk = tk;");
             r.line("    uint32_t n = 0;");
             r.line("    switch (v) {");

@@ -173,9 +173,22 @@ std::vector<std::string> writes_of(const CgLdState& start, const CgLdState& s)
                       offsetof(CPUState, last_load_reg) == offsetof(CPUState, load_stall) + 34 &&
                       offsetof(CPUState, pending_load_reg) == offsetof(CPUState, load_stall) + 35,
                   "the load-delay fields are bytes one after another");
-    for (int i = 0; i < 36;) {
+    // the none entry, the slot, the last and pending registers and the
+    // delay make the last eight bytes: where the delay and one of the
+    // others change and all are known, one store of eight does them all
+    static_assert(offsetof(CPUState, pending_load_delay) == offsetof(CPUState, load_stall) + 36,
+                  "the pending delay follows the load-delay bytes");
+    int tail = 36;
+    if (s.delay != start.delay && s.delay >= 0) {
+        bool known = true, changed = false;
+        for (int i = 32; i < 36; i++)
+            known &= value(s, i) >= 0, changed |= value(s, i) != value(start, i);
+        if (known && changed)
+            tail = 32;
+    }
+    for (int i = 0; i < tail;) {
         int n = 0;
-        while (i + n < 36 && value(start, i + n) != value(s, i + n)) {
+        while (i + n < tail && value(start, i + n) != value(s, i + n)) {
             if (value(s, i + n) < 0)
                 throw std::logic_error("a run leaves an unknown value in field " + std::to_string(i + n));
             n++;
@@ -197,7 +210,12 @@ std::vector<std::string> writes_of(const CgLdState& start, const CgLdState& s)
                             std::to_string(v) + "u);");
             }
     }
-    if (s.delay != start.delay) {
+    if (tail == 32) {
+        uint64_t v = uint32_t(s.delay);
+        for (int j = 36; j-- > 32;)
+            v = v << 8 | uint32_t(value(s, j));
+        w.push_back("psx_body_ld_put64(ctx, 32, " + std::to_string(v) + "ull);");
+    } else if (s.delay != start.delay) {
         if (s.delay < 0)
             throw std::logic_error("a run leaves an unknown pending delay");
         w.push_back("ctx->pending_load_delay = " + std::to_string(s.delay) + ";");
