@@ -49,14 +49,15 @@ std::string slurp(const std::filesystem::path &p)
 
 TEST_F(DebugFamilies, PhaseSamplerRunsAtAMillisecondAndStopsWithTheServer)
 {
-    // over real elapsed time, with room for a loaded machine: a sampler on
-    // a coarse scheduler tick (15.6 ms) falls well below the lower bound
+    // over real elapsed time, with room for a loaded machine (a starved
+    // thread under a load of 30 still took one sample every 6 ms): a
+    // sampler on a coarse scheduler tick (15.6 ms) falls below the bound
     const uint64_t before = debug_phase_samples_total();
     const uint64_t t0 = host_clock_us();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const uint64_t during = debug_phase_samples_total() - before;
     const uint64_t elapsed_ms = (host_clock_us() - t0) / 1000u;
-    EXPECT_GE(during, elapsed_ms / 5u) << "about one sample a millisecond";
+    EXPECT_GE(during, elapsed_ms / 10u) << "about one sample a millisecond";
     EXPECT_LE(during, elapsed_ms + 20u);
     debug_server_shutdown();
     const uint64_t stopped = debug_phase_samples_total();
