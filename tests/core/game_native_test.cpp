@@ -566,6 +566,15 @@ void lay_out_f_calls_g()
     s_inside_g = nullptr;
 }
 
+// f laid out calling g and called until the loop keeps the verdicts the
+// direct steps read.
+template <class CallF> void warm_f_calls_g(CallF call_f)
+{
+    lay_out_f_calls_g();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(call_f(), 1110u);
+}
+
 // Once the loop has kept its verdicts again, f calls g directly as before.
 template <class CallF> void expect_direct_again(CallF call_f)
 {
@@ -631,10 +640,7 @@ TEST_F(GameNative, ADirectCallSeesTheSeldomChangingInputsChangedInsideTheCallee)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        lay_out_f_calls_g();
-        // the first calls keep the verdicts the direct steps read
-        for (int i = 0; i < 3; ++i)
-            ASSERT_EQ(call_f(), 1110u);
+        ASSERT_NO_FATAL_FAILURE(warm_f_calls_g([this] { return call_f(); }));
         s_direct_back = 0;
         ASSERT_EQ(call_f(), 1110u);
         ASSERT_EQ(s_direct_back, 1u) << "g run directly and back";
@@ -681,9 +687,7 @@ TEST_F(GameNative, ADirectCallsStepBackReadsTheChecksInputsAsTheCalleeLeftThem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        lay_out_f_calls_g();
-        for (int i = 0; i < 3; ++i)
-            ASSERT_EQ(call_f(), 1110u);
+        ASSERT_NO_FATAL_FAILURE(warm_f_calls_g([this] { return call_f(); }));
         s_inside_g = c.change;
         s_direct_back = 0;
         s_back_word = 0;
@@ -743,9 +747,7 @@ TEST_F(GameNative, ADirectCallsTraceSeesTheTracesInputsChangedInsideTheCallee)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        lay_out_f_calls_g();
-        for (int i = 0; i < 3; ++i)
-            ASSERT_EQ(call_f(), 1110u);
+        ASSERT_NO_FATAL_FAILURE(warm_f_calls_g([this] { return call_f(); }));
         ASSERT_NE(g_disp_quiet_row, nullptr) << "the trace's record is the tail's alone";
         s_direct_back = 0;
         ASSERT_EQ(call_f(), 1110u);
