@@ -1069,19 +1069,24 @@ TEST_F(GameNative, ABodysStartAgainAfterADirectCallIsItsStartFromTheHandOver)
         g_psx_body_entry_quiet = c.hand == 1 ? c.quiet : c.hand == 3 ? self : 0u;
         PsxBody want;
         const uint32_t want_pf = psx_body_enter(&ctx, &want, entry == self, 0u);
+        // a start as the hand-over's own: its word and record, one block
+        // deeper, the entry words taken
+        auto expect_started = [&](uint32_t pf, const PsxBody& got, int32_t depth) {
+            EXPECT_EQ(pf, want_pf);
+            EXPECT_EQ(got.tk, want.tk);
+            EXPECT_EQ(got.fmr, want.fmr);
+            EXPECT_EQ(got.dl, want.dl);
+            EXPECT_EQ(g_psx_cyc_bb_defer, depth + 1);
+            EXPECT_EQ(g_psx_body_entry, 0u);
+            EXPECT_EQ(g_psx_body_entry_quiet, 0u);
+        };
         // the start again from the hand-over
         g_psx_body_entry = c.entry;
         g_psx_body_entry_quiet = c.quiet;
         PsxBody b{};
         b.ctx = &ctx;
         const int32_t depth = g_psx_cyc_bb_defer;
-        EXPECT_EQ(psx_body_again(&ctx, &b, c.hand, self), want_pf);
-        EXPECT_EQ(b.tk, want.tk);
-        EXPECT_EQ(b.fmr, want.fmr);
-        EXPECT_EQ(b.dl, want.dl);
-        EXPECT_EQ(g_psx_cyc_bb_defer, depth + 1);
-        EXPECT_EQ(g_psx_body_entry, 0u);
-        EXPECT_EQ(g_psx_body_entry_quiet, 0u);
+        expect_started(psx_body_again(&ctx, &b, c.hand, self), b, depth);
         if (c.hand != 3)
             continue;
         // the usual hand's start as the call makes it itself: the same
@@ -1097,13 +1102,7 @@ TEST_F(GameNative, ABodysStartAgainAfterADirectCallIsItsStartFromTheHandOver)
             EXPECT_EQ(g_psx_body_entry_quiet, self);
             continue;
         }
-        EXPECT_EQ(w, want_pf);
-        EXPECT_EQ(own.tk, want.tk);
-        EXPECT_EQ(own.fmr, want.fmr);
-        EXPECT_EQ(own.dl, want.dl);
-        EXPECT_EQ(g_psx_cyc_bb_defer, before + 1);
-        EXPECT_EQ(g_psx_body_entry, 0u);
-        EXPECT_EQ(g_psx_body_entry_quiet, 0u);
+        expect_started(w, own, before);
     }
     i_stat = stat;
     i_mask = mask;
