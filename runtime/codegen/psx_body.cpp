@@ -453,9 +453,13 @@ inline __attribute__((always_inline)) uint32_t line_miss(PsxBody* b, uint32_t pf
     const uint32_t after = Lead ? 0u : ((uint32_t)p & 8u) << 27;
     static_assert((8u << 27) == PSX_BODY_MISS_AT, "bit 3 of the point lifts the test of PSX_BODY_MISS_AT");
     const uint32_t off = ((uint32_t)(p >> 32) ^ pf) & (((0xFFFFu & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT) ^ after);
-    const uint32_t batch = g_psx_cyc_batch, k = (uint32_t)(p >> 48);
-    const uint64_t end = (uint64_t)(uint32_t)(batch + k) + cost;
-    if (__builtin_expect((off != 0) | (end >= b->dl), 0))
+    if (__builtin_expect(off != 0, 0))
+        return packed_short(b, pf, p);
+    // a batch counting from minus an earlier miss's charge (miss_take's)
+    // reads here as far beyond dl: such a point takes the full way
+    const uint32_t batch = g_psx_cyc_batch, filled = batch + cost;
+    const uint64_t end = (uint64_t)batch + cost + (uint32_t)(p >> 48);
+    if (__builtin_expect(end >= b->dl, 0))
         return packed_short(b, pf, p);
     if (Lead) {
         CPUState* ctx = b->ctx;
@@ -464,7 +468,7 @@ inline __attribute__((always_inline)) uint32_t line_miss(PsxBody* b, uint32_t pf
     }
     g_psx_cyc_batch_limit = 0;
     fill_line_from<W>((uint32_t)p & 0x801FFFF0u);
-    g_psx_cyc_batch = batch + cost;
+    g_psx_cyc_batch = filled;
     // a miss of kind 3 goes to its outcome, unless one before it in the run
     // already does
     if (!Lead && (p & 6u) == 6u && !(pf & PSX_BODY_MISS_AT))

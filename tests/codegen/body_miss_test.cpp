@@ -1,0 +1,109 @@
+// The entries of a run's usual taken fetch miss, with the point packed: the
+// refill goes into the batch only while it ends before the body's device
+// distance, and the clock takes it from there on; either
+// way the line's tags, the load-delay state, the word returned and the
+// sum of clock and batch come out the same.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "psx_body.h"
+#include "psx_guest_clock.h"
+#include "psx_timing.h"
+
+namespace {
+
+typedef uint32_t (*Entry)(PsxBody*, uint32_t, uint64_t);
+
+struct Case {
+    const char* name;
+    Entry entry;
+    uint32_t pc, i, k, kind;
+    bool after; // a miss of kind 3 taken before in the run, which this one keeps
+};
+
+// a clean load-delay state, its slot on a register (which a lead point empties)
+void clean_state(CPUState* ctx)
+{
+    std::memset(ctx, 0, sizeof *ctx);
+    ctx->last_load_reg = PSX_CPU_NO_LOAD_REG;
+    ctx->pending_load_reg = PSX_CPU_NO_LOAD_REG;
+    ctx->pending_load_delay = 5;
+    ctx->load_stall[32] = 5;
+    ctx->load_stall_slot = 9;
+}
+
+} // namespace
+
+TEST(BodyMiss, TheRefillStaysInTheBatchOnlyUpToTheDevicesDistance)
+{
+    const Case cases[] = {
+        {"lead_w0", psx_body_lead_w0, 0x00047290u, 0, 0x3FFEu, 1, false},
+        {"lead_w1", psx_body_lead_w1, 0x801FFFF4u, 127, 9, 1, false},
+        {"lead_w3", psx_body_lead_w3, 0x0004729Cu, 3, 0, 1, false},
+        {"miss_w2", psx_body_miss_w2, 0x00010008u, 6, 40, 2, false},
+        {"miss_w3", psx_body_miss_w3, 0x8001000Cu, 17, 23, 3, false},
+        {"miss_w1 after", psx_body_miss_w1, 0x00010004u, 9, 12, 3, true},
+        {"miss_w0 after", psx_body_miss_w0, 0x00012340u, 11, 47, 2, true},
+    };
+    const int32_t active = g_psx_icache_active;
+    const uint64_t clock = psx_cycle_count, next = psx_next_service_cycle;
+    const uint32_t batch = g_psx_cyc_batch, limit = g_psx_cyc_batch_limit;
+    uint32_t tags[1024];
+    std::memcpy(tags, g_psx_icache_tv, sizeof tags);
+    auto ctx = std::make_unique<CPUState>();
+    for (const Case& c : cases) {
+        const uint32_t w = (c.pc >> 2) & 3u, cost = 7u - w, b0 = 31u;
+        const uint64_t c0 = 1000000u;
+        for (const bool in_batch : {true, false}) {
+            // (after a miss of kind 3 the clock's way is the exact one, which
+            // needs a machine: the batch's way alone)
+            if (c.after && !in_batch)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (in_batch ? " in the batch" : " in the clock"));
+            clean_state(ctx.get());
+            for (uint32_t& t : g_psx_icache_tv)
+                t = 1u;
+            g_psx_icache_active = 1;
+            psx_cycle_count = c0;
+            psx_next_service_cycle = c0 + 100000u; // the devices far off: no exact path
+            g_psx_cyc_batch = b0;
+            g_psx_cyc_batch_limit = 77u;
+            // a distance the body holds short of the devices': one beyond the
+            // refill's end keeps the fast path, at it the clock takes the miss
+            const uint64_t dl = b0 + c.k + cost + (in_batch ? 1u : 0u);
+            PsxBody b = {dl, 0, 0, 0, ctx.get()};
+            const uint32_t pf = PSX_BODY_EXPECT(PSX_LD_CLEAN) | PSX_BODY_IRQ | (c.after ? PSX_BODY_MISS_AT | 5u << 23 : 0u);
+            const uint32_t got = c.entry(&b, pf, PSX_BODY_PACK(c.pc, c.i, c.k, c.kind, 0, PSX_LD_CLEAN, c.after));
+            EXPECT_EQ(got, c.kind == 3 && !c.after ? pf | PSX_BODY_MISS_AT | c.i << 23 : pf);
+            EXPECT_EQ(psx_cycle_count + uint64_t(int64_t(int32_t(g_psx_cyc_batch))), c0 + b0 + cost);
+            if (in_batch) {
+                EXPECT_EQ(psx_cycle_count, c0);
+                EXPECT_EQ(b.dl, dl);
+            } else {
+                EXPECT_EQ(psx_cycle_count, c0 + b0 + c.k + cost);
+                EXPECT_EQ(g_psx_cyc_batch, 0u - c.k);
+                EXPECT_EQ(b.dl, psx_next_service_cycle - psx_cycle_count);
+            }
+            EXPECT_EQ(g_psx_cyc_batch_limit, 0u);
+            // the line valid from the fetch's word on, nothing else touched
+            for (uint32_t j = 0; j < 1024; j++) {
+                const uint32_t line = c.pc & ~0xFu, at = (c.pc >> 2) & 0x3FCu;
+                const uint32_t want = j >= at && j < at + 4 ? line + 4u * (j - at) + (j - at < w ? 2u : 0u) : 1u;
+                if (g_psx_icache_tv[j] != want) {
+                    ADD_FAILURE() << "tag " << j << ": " << std::hex << g_psx_icache_tv[j] << " for " << want;
+                    break;
+                }
+            }
+            EXPECT_EQ(ctx->load_stall_slot, c.kind == 1 ? 0u : 9u);
+            EXPECT_EQ(ctx->load_stall[32], 5u);
+        }
+    }
+    g_psx_icache_active = active;
+    psx_cycle_count = clock;
+    psx_next_service_cycle = next;
+    g_psx_cyc_batch = batch;
+    g_psx_cyc_batch_limit = limit;
+    std::memcpy(g_psx_icache_tv, tags, sizeof tags);
+}
