@@ -288,6 +288,25 @@ uint32_t sync(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info
     return with_walk(pf, to);
 }
 
+// A unit access of a run as worked out (dl set: not walked, in its class)
+// whose inline timing found the devices due on the way, once the access
+// ran with the run's charges through its step (at's k) in the batch: the
+// batch counts from minus them, as after a miss taken where the steps take
+// it, and the run goes on as worked out, its load-delay state in ctx still
+// the start's. Where the service changed the word otherwise the run is
+// walked from after the access, as a sync leaves it.
+__attribute__((noinline)) uint32_t unit_due(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info,
+                                            uint32_t at)
+{
+    g_psx_cyc_batch -= at >> 8 & 0xFFFFu;
+    pf = refresh(ctx, b, pf);
+    if ((pf & PSX_BODY_FAST) == PSX_BODY_FAST)
+        return pf;
+    replay(ctx, pc, info, 0, (at & 0xFFu) + 1u, false, 0, true);
+    b->dl = 0;
+    return with_walk(pf, (at & 0xFFu) + 1u);
+}
+
 // A miss inside a run taken exactly: the run's instructions before it
 // timed, the miss through the model, the run walked from there.
 __attribute__((noinline, cold)) uint32_t miss_exact(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t run_pc,
@@ -703,6 +722,11 @@ uint32_t psx_body_fetch(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc)
 uint32_t psx_body_muldiv_set(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at,
                              uint32_t latency)
 {
+    if (b->dl != 0) {
+        g_psx_cyc_batch += at >> 8 & 0xFFFFu;
+        psx_muldiv_set_fast(ctx, latency);
+        return unit_due(ctx, b, pf, pc, info, at);
+    }
     pf = sync(ctx, b, pf, pc, info, (at & 0xFFu) + 1u);
     psx_muldiv_set_fast(ctx, latency);
     return refresh(ctx, b, pf);
@@ -710,6 +734,16 @@ uint32_t psx_body_muldiv_set(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc
 
 uint32_t psx_body_muldiv_read(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at)
 {
+    if (b->dl != 0) {
+        // the state at the read has no free cycle: the wait empties none
+        // of it, and ctx's entry, the run's start state's, stays
+        uint8_t* const slot = &ctx->load_stall[ctx->load_stall_slot];
+        const uint8_t keep = *slot;
+        g_psx_cyc_batch += at >> 8 & 0xFFFFu;
+        psx_muldiv_stall_fast(ctx);
+        *slot = keep;
+        return unit_due(ctx, b, pf, pc, info, at);
+    }
     pf = sync(ctx, b, pf, pc, info, (at & 0xFFu) + 1u);
     psx_muldiv_stall_fast(ctx);
     return refresh(ctx, b, pf);
