@@ -192,7 +192,8 @@ bool replay(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t t
 {
     if (from >= to)
         return true;
-    if (miss || !plain || g_psx_load_delay != 1 || to - from > kMemoWords) {
+    // a single word replays for less than the memo's lookup and upkeep
+    if (miss || !plain || g_psx_load_delay != 1 || to - from > kMemoWords || to - from < 2) {
         replay_steps(ctx, pc, info, from, to, miss, miss_at, plain);
         return false;
     }
