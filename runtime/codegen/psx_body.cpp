@@ -127,11 +127,13 @@ ReplayMemo s_memo[kMemoEntries];
 // adds to the batch: the cycles are summed and added before anything else
 // reads the batch. They are added as they are: after a miss taken where
 // the steps take it the batch counts from minus the charge before it,
-// which the cycles of the instructions before the miss bring back.
-void replay_steps(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t to, bool miss, uint32_t miss_at,
+// which the cycles of the instructions before the miss bring back. True
+// when every fetch point hit.
+bool replay_steps(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t to, bool miss, uint32_t miss_at,
                   bool plain)
 {
     uint32_t sum = 0;
+    bool hits = true;
     for (uint32_t i = from; i < to; i++) {
         const uint32_t a = pc + 4u * i;
         const PsxRunEvent e = psx_run_event_of(word_at(a));
@@ -142,6 +144,7 @@ void replay_steps(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint
             g_psx_cyc_batch += sum;
             sum = 0;
             psx_icache_fetch(ctx, a);
+            hits = false;
         }
         if (plain)
             sum += event_state(ctx, e);
@@ -153,16 +156,32 @@ void replay_steps(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint
             psx_cyc_ram_byte_timing(ctx, e.dest, e.mask);
     }
     g_psx_cyc_batch += sum;
+    return hits;
 }
 
 inline bool same_state(const uint8_t* a, const uint8_t* b)
 {
-    uint64_t x[kLdBytes / 8], y[kLdBytes / 8], d = 0;
-    memcpy(x, a, kLdBytes);
-    memcpy(y, b, kLdBytes);
-    for (size_t i = 0; i < kLdBytes / 8; i++)
-        d |= x[i] ^ y[i];
+    uint64_t d = 0;
+    for (size_t i = 0; i < kLdBytes; i += 8) {
+        uint64_t x, y;
+        memcpy(&x, a + i, 8);
+        memcpy(&y, b + i, 8);
+        d |= x ^ y;
+    }
     return d == 0;
+}
+
+// The state's copy word by word: a string move costs more to start than
+// five moves.
+inline __attribute__((always_inline)) void copy_state(uint8_t* to, const uint8_t* from)
+{
+    uint64_t w[kLdBytes / 8];
+#pragma GCC unroll 8
+    for (size_t i = 0; i < kLdBytes / 8; i++)
+        memcpy(&w[i], from + 8 * i, 8);
+#pragma GCC unroll 8
+    for (size_t i = 0; i < kLdBytes / 8; i++)
+        memcpy(to + 8 * i, &w[i], 8);
 }
 
 // replay_steps, through the memo where its outcome depends on nothing else;
@@ -173,36 +192,40 @@ bool replay(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t t
 {
     if (from >= to)
         return true;
-    if (miss || !plain || g_psx_load_delay != 1 || to - from > kMemoWords) {
+    // a single word replays for less than the memo's lookup and upkeep
+    if (miss || !plain || g_psx_load_delay != 1 || to - from > kMemoWords || to - from < 2) {
         replay_steps(ctx, pc, info, from, to, miss, miss_at, plain);
         return false;
     }
     const uint32_t span = from | to << 8 | (info & 0x100u) << 8 | 1u << 24;
     uint8_t* st = reinterpret_cast<uint8_t*>(ctx) + kLdAt;
     ReplayMemo& m = s_memo[((pc >> 2) ^ (pc >> 8) ^ from * 5u) & (kMemoEntries - 1u)];
-    bool same = m.pc == pc && m.span == span && same_state(m.in, st);
-    for (uint32_t i = from; i < to; i++) {
-        const uint32_t a = pc + 4u * i;
-        if (fetch_point(a, i, info) && !psx_icache_hit(a)) {
-            replay_steps(ctx, pc, info, from, to, miss, miss_at, plain);
-            return false;
+    if (m.pc == pc && m.span == span && same_state(m.in, st)) {
+        uint32_t i = from;
+        for (; i < to; i++) {
+            const uint32_t a = pc + 4u * i;
+            if ((fetch_point(a, i, info) && !psx_icache_hit(a)) || m.words[i - from] != word_at(a))
+                break;
         }
-        same = same && m.words[i - from] == word_at(a);
+        if (i == to) {
+            copy_state(st, m.out);
+            g_psx_cyc_batch += m.sum;
+            return true;
+        }
     }
-    if (same) {
-        memcpy(st, m.out, kLdBytes);
-        g_psx_cyc_batch += m.sum;
-        return true;
-    }
-    memcpy(m.in, st, kLdBytes);
+    // kept where every fetch point hit (the replay meets them all)
+    uint8_t in[kLdBytes];
+    copy_state(in, st);
     const uint32_t before = g_psx_cyc_batch;
-    replay_steps(ctx, pc, info, from, to, miss, miss_at, plain);
+    if (!replay_steps(ctx, pc, info, from, to, miss, miss_at, plain))
+        return false;
+    copy_state(m.in, in);
     m.pc = pc;
     m.span = span;
     m.sum = g_psx_cyc_batch - before;
     for (uint32_t i = from; i < to; i++)
         m.words[i - from] = word_at(pc + 4u * i);
-    memcpy(m.out, st, kLdBytes);
+    copy_state(m.out, st);
     return false;
 }
 
@@ -219,8 +242,9 @@ bool replay(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t t
 // load none. Where the slot is empty by `to`, ctx takes the twin (its slot
 // d, so that the two stay the same byte for byte) and the batch the
 // difference, so the run goes on as worked out; else nothing changes.
-__attribute__((noinline)) bool other_as_clean(CPUState* ctx, uint32_t& pf, uint32_t pc, uint32_t info, uint32_t to,
-                                              bool miss)
+// Flattened: the words' decode inline, not a call a word.
+__attribute__((noinline, flatten)) bool other_as_clean(CPUState* ctx, uint32_t& pf, uint32_t pc, uint32_t info,
+                                                       uint32_t to, bool miss)
 {
     const uint32_t cls = (pf & PSX_BODY_LD_MASK) >> PSX_BODY_LD_SHIFT;
     constexpr uint32_t kFlags = PSX_BODY_ALL & ~PSX_BODY_IRQ;
@@ -286,6 +310,25 @@ uint32_t sync(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info
     replay(ctx, pc, info, walk_from(pf), to, walk_miss(pf), miss_at(pf), clock_plain(pf));
     b->dl = 0;
     return with_walk(pf, to);
+}
+
+// A unit access of a run as worked out (dl set: not walked, in its class)
+// whose inline timing found the devices due on the way, once the access
+// ran with the run's charges through its step (at's k) in the batch: the
+// batch counts from minus them, as after a miss taken where the steps take
+// it, and the run goes on as worked out, its load-delay state in ctx still
+// the start's. Where the service changed the word otherwise the run is
+// walked from after the access, as a sync leaves it.
+__attribute__((noinline)) uint32_t unit_due(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info,
+                                            uint32_t at)
+{
+    g_psx_cyc_batch -= at >> 8 & 0xFFFFu;
+    pf = refresh(ctx, b, pf);
+    if ((pf & PSX_BODY_FAST) == PSX_BODY_FAST)
+        return pf;
+    replay(ctx, pc, info, 0, (at & 0xFFu) + 1u, false, 0, true);
+    b->dl = 0;
+    return with_walk(pf, (at & 0xFFu) + 1u);
 }
 
 // A miss inside a run taken exactly: the run's instructions before it
@@ -484,6 +527,22 @@ __attribute__((noinline)) uint32_t enter_word(const CPUState* ctx, int carried, 
            (quiet || irq_state_quiet(ctx) ? PSX_BODY_IRQ : 0u) | psx_body_ld_class(ctx) << PSX_BODY_LD_SHIFT;
 }
 
+// psx_body_end for a run off its worked-out outcome, apart so that the
+// usual end takes no frame
+__attribute__((noinline)) uint32_t end_off(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info)
+{
+    if (other_as_clean(ctx, pf, pc, info, info & 0xFFu, false))
+        return (pf & 0xFFFFu) | PSX_BODY_COMMIT;
+    if (!replay(ctx, pc, info, walk_from(pf), info & 0xFFu, walk_miss(pf), miss_at(pf), clock_plain(pf)))
+        return refresh(ctx, b, pf & 0x7Fu);
+    // nothing was called since the word's bits were read: only the
+    // interrupt state, the class and dl are new
+    pf = (pf & (PSX_BODY_ALL & ~PSX_BODY_IRQ)) | (irq_state_quiet(ctx) ? PSX_BODY_IRQ : 0u) |
+         psx_body_ld_class(ctx) << PSX_BODY_LD_SHIFT;
+    b->dl = psx_body_deadline(pf);
+    return pf;
+}
+
 } // namespace
 
 extern "C" {
@@ -606,16 +665,7 @@ uint32_t psx_body_end(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint3
     // miss with an outcome of its own: the emitted commit
     if (((pf & 0xFFFFu) | PSX_BODY_IRQ) == PSX_BODY_EXPECT(info >> 16))
         return walk_miss(pf) ? pf : (pf & 0xFFFFu) | PSX_BODY_COMMIT;
-    if (other_as_clean(ctx, pf, pc, info, info & 0xFFu, false))
-        return (pf & 0xFFFFu) | PSX_BODY_COMMIT;
-    if (!replay(ctx, pc, info, walk_from(pf), info & 0xFFu, walk_miss(pf), miss_at(pf), clock_plain(pf)))
-        return refresh(ctx, b, pf & 0x7Fu);
-    // nothing was called since the word's bits were read: only the
-    // interrupt state, the class and dl are new
-    pf = (pf & (PSX_BODY_ALL & ~PSX_BODY_IRQ)) | (irq_state_quiet(ctx) ? PSX_BODY_IRQ : 0u) |
-         psx_body_ld_class(ctx) << PSX_BODY_LD_SHIFT;
-    b->dl = psx_body_deadline(pf);
-    return pf;
+    return end_off(ctx, b, pf, pc, info);
 }
 
 void psx_body_leave(void)
@@ -707,6 +757,11 @@ uint32_t psx_body_fetch(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc)
 uint32_t psx_body_muldiv_set(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at,
                              uint32_t latency)
 {
+    if (b->dl != 0) {
+        g_psx_cyc_batch += at >> 8 & 0xFFFFu;
+        psx_muldiv_set_fast(ctx, latency);
+        return unit_due(ctx, b, pf, pc, info, at);
+    }
     pf = sync(ctx, b, pf, pc, info, (at & 0xFFu) + 1u);
     psx_muldiv_set_fast(ctx, latency);
     return refresh(ctx, b, pf);
@@ -714,6 +769,16 @@ uint32_t psx_body_muldiv_set(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc
 
 uint32_t psx_body_muldiv_read(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at)
 {
+    if (b->dl != 0) {
+        // the state at the read has no free cycle: the wait empties none
+        // of it, and ctx's entry, the run's start state's, stays
+        uint8_t* const slot = &ctx->load_stall[ctx->load_stall_slot];
+        const uint8_t keep = *slot;
+        g_psx_cyc_batch += at >> 8 & 0xFFFFu;
+        psx_muldiv_stall_fast(ctx);
+        *slot = keep;
+        return unit_due(ctx, b, pf, pc, info, at);
+    }
     pf = sync(ctx, b, pf, pc, info, (at & 0xFFu) + 1u);
     psx_muldiv_stall_fast(ctx);
     return refresh(ctx, b, pf);

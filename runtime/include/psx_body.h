@@ -323,9 +323,12 @@ PSX_BODY_COLD void psx_body_address_error(CPUState* ctx, uint32_t a, uint32_t co
 uint32_t psx_body_step(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t mask);
 /* A fetch off a run found to miss, with ctx committed. */
 PSX_BODY_COLD uint32_t psx_body_fetch(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc);
-/* Multiply/divide unit timing of a run's instruction at `at` when it
-   cannot be taken inline: the run timed through its step, then the unit's
-   set (latency) or read (rd: the register the read writes). */
+/* Multiply/divide unit timing of a run's instruction at `at` (k: the
+   run's charge through its step) when it cannot be taken inline: the run
+   timed through its step, then the unit's set (latency) or read; where
+   only the devices falling due on the way stopped the inline timing, the
+   access with the run's charges through it in the clock, the run going on
+   as worked out. */
 PSX_BODY_COLD uint32_t psx_body_muldiv_set(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at,
                              uint32_t latency);
 PSX_BODY_COLD uint32_t psx_body_muldiv_read(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at);

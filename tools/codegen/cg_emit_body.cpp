@@ -568,7 +568,7 @@ void effect_in_run(Body& r, const CgInsn& in)
             test = "!psx_body_unit_wait(ctx, " + std::to_string(kt) + "u, b.dl, " + w + ")";
         }
         r.line("if (__builtin_expect(" + test + ", 0))");
-        r.line("    pf = psx_body_muldiv_read(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, 0) + ");");
+        r.line("    pf = psx_body_muldiv_read(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) + ");");
         break;
     }
     case CgOp::Mult: case CgOp::Multu: case CgOp::Div: case CgOp::Divu: {
@@ -581,7 +581,7 @@ void effect_in_run(Body& r, const CgInsn& in)
         if (keep)
             r.line("    ml = l;");
         r.line("    if (__builtin_expect(!psx_body_unit_set(ctx, " + std::to_string(kt) + "u, b.dl, l), 0))");
-        r.line("        pf = psx_body_muldiv_set(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, 0) + ", l);");
+        r.line("        pf = psx_body_muldiv_set(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) + ", l);");
         r.line("}");
         break;
     }

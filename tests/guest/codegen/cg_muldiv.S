@@ -3,7 +3,8 @@
 # size, signed and unsigned, div and divu 37), MFLO/MFHI after 0..38
 # register instructions, in a run or on their own, from a load's window
 # (register instructions after the read in it),
-# into r0, twice, after a branch, after a second operation, long after.
+# into r0, twice, after a branch, after a second operation, long after,
+# in a run that starts in a load's window.
 # Root counter 0 (system clock) is read after each read of the result and
 # stored with it, so a wait off by one cycle shows in RAM, and a block
 # ends after each. With a0 = 1 on entry, root counter 2 raises its
@@ -211,6 +212,25 @@ _start:
         nop
         lw      $t9, 0x1100($t0)
         sw      $t9, 0($s1)
+        # a run starting off a line start in a load's window (after an
+        # instruction off a run), the read in it waiting with the devices
+        # due on some turns, a second operation after it in the run
+        li      $t4, 40
+        .align  4
+4:      addiu   $t4, $t4, -1
+        addiu   $t1, $t1, 1
+        addiu   $a1, $a1, 3
+        lw      $t2, 0($s2)
+        swl     $t3, 0x108($s0)
+        mult    $t2, $a2
+        mflo    $v1
+        mult    $a1, $a2
+        mflo    $t5
+        addu    $v0, $v0, $v1
+        bne     $t4, $zero, 4b
+        addu    $v0, $v0, $t5
+        lw      $t9, 0x1100($t0)
+        sw      $t9, 4($s1)
 
         sw      $zero, 0x1124($t0)           # counter 2 off
         sw      $zero, 0x1074($t0)
