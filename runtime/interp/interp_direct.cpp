@@ -31,9 +31,18 @@ constexpr uint32_t kSentinel = 0x80000048u;
 
 uint32_t s_gen_count;
 
+// The trace's inputs the armed word stands for: the record at a target is
+// the dispatch tail's stores alone but for what the target and the stack
+// pointer ask.
+inline bool trace_quiet()
+{
+    return (g_disp_quiet_row == g_psx_diag) & (g_parity_trace_armed == 0) & (g_psx_bail_flattened == g_disp_last_flat);
+}
+
 // The inputs the armed word stands for, at pc: 1 when one of them refuses
-// it. With every one of them quiet, and the tracker's epoch brought up to
-// its inputs, the word is cleared, so that the next steps test it alone.
+// it. Else the trace's verdict is in the word; with every other input
+// quiet, and the tracker's epoch brought up to its inputs, the word is
+// that verdict alone, so that the next steps test it alone.
 __attribute__((noinline)) bool armed_refuses(const psx_bios_dispatch_table* t, uint32_t pc)
 {
     if (((uint32_t)g_psx_game_start_armed | (uint32_t)g_ls_func_window_hi | (uint32_t)g_ls_func_active) != 0 ||
@@ -42,28 +51,28 @@ __attribute__((noinline)) bool armed_refuses(const psx_bios_dispatch_table* t, u
         t != g_psx_chain_route_table || t->rows != g_psx_chain_route_rows || t->row_count != g_psx_chain_route_count)
         return true;
     dirty_ram_native_epoch_now();
+    const uint32_t loud = trace_quiet() ? 0u : PSX_CHAIN_TRACE_LOUD;
     if (g_psx_vsync_query_func == 0 && g_guest_span_hi == 0 && dirty_ram_native_inputs_changed() == 0) {
-        g_psx_chain_armed = 0;
+        g_psx_chain_armed = loud;
         return false;
     }
+    g_psx_chain_armed = PSX_CHAIN_ARMED | loud;
     return pc == g_psx_vsync_query_func || guest_span_contains(pc & 0x1FFFFFFFu);
 }
 
 // The trace's quiet record at target (the row's fntrace_record_quiet):
 // while the trace says that record is the dispatch tail's stores alone but
-// for what the target and the stack pointer ask, those stores made here;
-// else the row's. 1 recorded, 0 nothing done (the record would do more).
+// for what the target and the stack pointer ask (the armed word's verdict,
+// exact past armed_refuses), those stores made here; else the row's. 1
+// recorded, 0 nothing done (the record would do more).
 inline __attribute__((always_inline)) int quiet_record(CPUState* ctx, uint32_t target, uint64_t cycle)
 {
-    const PsxDiagHooks* const row = g_psx_diag;
     const uint32_t sp = ctx->gpr[29];
     // the target's segment offset below 64 bytes: 1 (the low vector's
     // freeze)
     const uint32_t low = ((target & 0x1FFFFFC0u) - 1u) >> 31;
-    const uint64_t own = (uint64_t)(((g_disp_spdom_sp ^ sp) >> 16) | (uint32_t)g_parity_trace_armed | low) |
-                         (g_psx_bail_flattened ^ g_disp_last_flat);
-    if (__builtin_expect((g_disp_quiet_row != row) | (own != 0), 0))
-        return row->fntrace_record_quiet(ctx, target);
+    if (__builtin_expect((((g_disp_spdom_sp ^ sp) >> 16) | low | (g_psx_chain_armed & PSX_CHAIN_TRACE_LOUD)) != 0, 0))
+        return g_psx_diag->fntrace_record_quiet(ctx, target);
     const uint64_t n = g_disp_tail_seq;
     FntraceDispTail& tail = g_disp_tail[n & (FNTRACE_DISP_TAIL_SIZE - 1)];
     tail.target = target;
@@ -109,7 +118,7 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
     // word. Every refusal comes before the first effect, so their order
     // does not matter.
     if (__builtin_expect(pc == 0 || pc == d.stop || ((pc & 3u) | g_rfe_escape_pending | g_psx_call_bail) != 0 ||
-                             (g_psx_chain_armed != 0 && armed_refuses(t, pc)),
+                             ((g_psx_chain_armed & PSX_CHAIN_ARMED) != 0 && armed_refuses(t, pc)),
                          0))
         return nullptr;
     uint32_t number = 0;
@@ -117,7 +126,8 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
     if (__builtin_expect(!row || (want != 0 && (uintptr_t)row->fn != want), 0))
         return nullptr;
     // the epoch's inputs but the switches' count are the armed word's too
-    const uint32_t epoch = (g_psx_chain_armed | (g_psx_switch_gen ^ g_dirty_ram_native_seen.switch_gen)) == 0
+    const uint32_t epoch =
+        ((g_psx_chain_armed & PSX_CHAIN_ARMED) | (g_psx_switch_gen ^ g_dirty_ram_native_seen.switch_gen)) == 0
                                ? g_dirty_ram_native_epoch_value
                                : dirty_ram_native_epoch_now();
     if (__builtin_expect(g_psx_game_route_kept[number] != epoch || !psx_game_row_kept_at(number, epoch), 0))

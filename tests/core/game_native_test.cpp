@@ -734,9 +734,25 @@ TEST_F(GameNative, ADirectCallsTraceSeesTheTracesInputsChangedInsideTheCallee)
              spdom_in_g = g_spdom_seq;
          },
          [] {}, [&] { return g_spdom_seq == spdom_in_g + 1; }},
-        {"a bail flattened", [] { g_psx_bail_flattened += 1; }, [] {},
-         [] { return g_disp_last_flat == g_psx_bail_flattened; }},
+        {"a bail flattened",
+         [] {
+             g_psx_bail_flattened += 1; // as the dispatch's flatten does
+             psx_chain_arm();
+         },
+         [] {}, [] { return g_disp_last_flat == g_psx_bail_flattened; }},
         {"the parity trace armed", [] { parity_trace_arm(1); }, [] { parity_trace_arm(0); }, nullptr},
+        // the other inputs leave the word armed: the trace's verdict still
+        // stands beside that
+        {"the parity trace armed beside a guest span elsewhere",
+         [] {
+             interp_span_set(kG + 0x100u, kG + 0x108u);
+             parity_trace_arm(1);
+         },
+         [] {
+             parity_trace_arm(0);
+             interp_span_set(0, 0);
+         },
+         nullptr},
     };
     // the tail's two records of one direct call: g's and f's return point's
     auto last_two = [] {
@@ -755,6 +771,7 @@ TEST_F(GameNative, ADirectCallsTraceSeesTheTracesInputsChangedInsideTheCallee)
         const std::vector<FntraceDispTail> here = last_two();
         // the same call with the trace's own quiet record: the same records
         g_disp_quiet_row = nullptr;
+        psx_chain_arm();
         s_direct_back = 0;
         ASSERT_EQ(call_f(), 1110u);
         ASSERT_EQ(s_direct_back, 1u);
