@@ -88,12 +88,18 @@ inline __attribute__((always_inline)) int quiet_record(CPUState* ctx, uint32_t t
 // What psx_check_interrupts_entry_inline at pc would do when it ends at
 // its quiet end with nothing flushed (a flush could run a device service),
 // pending the cycles not yet in the clock: 1 nothing, 2 count the quiet
-// check; 0 more than that. Changes nothing.
-inline __attribute__((always_inline)) int entry_check_quiet(const CPUState* ctx, uint32_t pc, uint64_t pending)
+// check; 0 more than that. known: the interrupt state (all of
+// psx_irq_quiet_now's but the host poll's cadence, frozen time with it) is
+// quiet, as the calling body's word says, so it need not be read. Changes
+// nothing.
+inline __attribute__((always_inline)) int entry_check_quiet(const CPUState* ctx, uint32_t pc, uint64_t pending,
+                                                            bool known)
 {
     if (((g_psx_irq_hot.last_check_pc ^ pc) & 0x1FFFFFFFu) == 0 &&
         g_psx_irq_hot.last_check_cycle == psx_cycle_count + pending)
         return 1;
+    if (known)
+        return pending == 0 && ((g_psx_irq_hot.fast_maintenance + 1) & psx_irq_quiet_cadence()) != 0 ? 2 : 0;
     if (g_psx_guest_time_frozen)
         return 1;
     return pending == 0 && psx_irq_quiet_now(ctx) ? 2 : 0;
@@ -104,9 +110,10 @@ inline __attribute__((always_inline)) int entry_check_quiet(const CPUState* ctx,
 // unless 0): that part done (ctx->pc the row's resume value, the carried
 // word handed over as the chain hands it: through the entry words, or with
 // hand set to what it would have handed, the words left alone), and the
-// row. Else null, and nothing done.
+// row. Else null, and nothing done. quiet: the interrupt state is known
+// quiet (entry_check_quiet's known).
 inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CPUState* ctx, uintptr_t prev,
-                                                                           uintptr_t want, int* hand)
+                                                                           uintptr_t want, int* hand, bool quiet)
 {
     const InterpDirect& d = g_interp_direct;
     const psx_bios_dispatch_table* const t = d.table;
@@ -139,7 +146,7 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
     // trace's record writes them
     const uint32_t* acc = g_psx_cyc_local_acc;
     const uint64_t pending = (uint64_t)g_psx_cyc_batch + (acc ? *acc : 0u);
-    const int check = entry_check_quiet(ctx, pc, pending);
+    const int check = entry_check_quiet(ctx, pc, pending, quiet);
     if (__builtin_expect(check == 0 || interp_exit_pump_due(g_interp_insns_run) || pc == kSentinel, 0))
         return nullptr;
     // the trace is the chain's first effect: tested and recorded in one
@@ -194,7 +201,10 @@ uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, u
     const uint32_t depth = d.depth;
     if (gen == 0 || gen != d.gen || depth >= INTERP_DIRECT_MOST)
         return PSX_BODY_AGAIN;
-    const psx_game_dispatch_row* const row = chain_step(ctx, self, 0, nullptr);
+    // the word's interrupt bit: the state quiet since the body's last call
+    // out or service (its transfer's check trusts it too), and nothing here
+    // moves it
+    const psx_game_dispatch_row* const row = chain_step(ctx, self, 0, nullptr, (pf & PSX_BODY_IRQ) != 0);
     if (!row)
         return PSX_BODY_AGAIN;
     d.depth = depth + 1;
@@ -206,7 +216,7 @@ uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, u
         return PSX_BODY_AGAIN;
     d.depth = depth;
     int hand = 0;
-    if (!chain_step(ctx, (uintptr_t)row->fn, self, &hand))
+    if (!chain_step(ctx, (uintptr_t)row->fn, self, &hand, false))
         return PSX_BODY_AGAIN;
     // the usual hand (3: carried, the entry check's quiet end read the
     // whole interrupt state): the start made here

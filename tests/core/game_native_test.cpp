@@ -500,6 +500,8 @@ std::function<void()> s_inside_g;
 uint32_t s_direct_back = 0; // direct calls that came back to f's return point
 uint32_t s_back_word = 0;   // f's word as it started again after the last of them
 uint32_t s_f_sp = 0;        // f's stack pointer, put back at its return point as a frame's would be
+uint32_t s_f_word = PSX_BODY_ALL; // f's word as it leaves for the call
+std::function<void(CPUState&)> s_before_call; // made in f right before it
 void direct_g(CPUState* c)
 {
     g_psx_call_gen = 0;
@@ -535,7 +537,9 @@ void direct_f(CPUState* c)
         c->gpr[16] = c->gpr[31];
         c->gpr[31] = kFRet;
         c->pc = kG;
-        const uint32_t w = psx_body_call(c, &b, PSX_BODY_ALL, (uintptr_t)&direct_f, gen);
+        if (s_before_call)
+            s_before_call(*c);
+        const uint32_t w = psx_body_call(c, &b, s_f_word, (uintptr_t)&direct_f, gen);
         if (w == PSX_BODY_AGAIN)
             return;
         s_back_word = (w & PSX_BODY_AGAIN) ? psx_body_again(c, &b, (int)(w & 3u), (uintptr_t)&direct_f) : w;
@@ -698,6 +702,62 @@ TEST_F(GameNative, ADirectCallsStepBackReadsTheChecksInputsAsTheCalleeLeftThem)
         if (c.back)
             EXPECT_EQ(s_back_word & PSX_BODY_ALL, PSX_BODY_FAST | (c.quiet ? PSX_BODY_IRQ : 0u));
         expect_direct_again([this] { return call_f(); });
+        TearDown();
+    }
+}
+
+// The call's step takes the interrupt state as quiet without reading it
+// only where the caller's word says so (its interrupt bit); the host
+// poll's cadence it reads either way. The state is made in f right before
+// the call (as a call out of f would leave it), in ways the loop's own
+// check delivers nothing for, and undone inside g.
+TEST_F(GameNative, ADirectCallsStepTakesTheStateAsQuietOnlyWhereTheCallersWordSaysSo)
+{
+    struct Case {
+        const char* what;
+        uint32_t word;
+        std::function<void(CPUState&)> arrange;
+        bool direct;
+    };
+    const uint32_t loud = PSX_BODY_ALL & ~PSX_BODY_IRQ;
+    const Case cases[] = {
+        {"the word quiet, the state quiet", PSX_BODY_ALL, [](CPUState&) {}, true},
+        {"the word not quiet, the state quiet", loud, [](CPUState&) {}, true},
+        {"the word not quiet, a line pending, interrupts off in SR", loud,
+         [](CPUState& c) {
+             i_mask = 1u;
+             i_stat = 1u;
+             c.cop0[PSX_COP0_SR] = 0;
+         },
+         false},
+        {"the word not quiet, a software interrupt pending, masked", loud,
+         [](CPUState& c) {
+             c.cop0[PSX_COP0_CAUSE] = 0x100u;
+             c.cop0[PSX_COP0_SR] = 0x100u;
+         },
+         false},
+        {"the word quiet, the call's check polls the host", PSX_BODY_ALL,
+         [](CPUState&) { g_psx_irq_hot.fast_maintenance = g_psx_irq_hot.fast_maintenance | 0x3FFFu; },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        ASSERT_NO_FATAL_FAILURE(warm_f_calls_g([this] { return call_f(); }));
+        const uint32_t sr = ctx.cop0[PSX_COP0_SR];
+        s_before_call = c.arrange;
+        s_inside_g = [this, sr] {
+            i_stat = i_mask = 0;
+            ctx.cop0[PSX_COP0_CAUSE] = 0;
+            ctx.cop0[PSX_COP0_SR] = sr;
+        };
+        s_f_word = c.word;
+        s_direct_back = 0;
+        EXPECT_EQ(call_f(), 1110u);
+        s_f_word = PSX_BODY_ALL;
+        s_before_call = nullptr;
+        s_inside_g = nullptr;
+        EXPECT_EQ(s_direct_back, c.direct ? 1u : 0u);
         TearDown();
     }
 }
