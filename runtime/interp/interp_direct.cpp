@@ -100,9 +100,11 @@ inline __attribute__((always_inline)) int entry_check_quiet(const CPUState* ctx,
         return 1;
     if (known)
         return pending == 0 && ((g_psx_irq_hot.fast_maintenance + 1) & psx_irq_quiet_cadence()) != 0 ? 2 : 0;
-    if (g_psx_guest_time_frozen)
-        return 1;
-    return pending == 0 && psx_irq_quiet_now(ctx) ? 2 : 0;
+    // the quiet state has time running: frozen time, which ends the check
+    // early, is tested only where the state is not quiet
+    if (__builtin_expect(pending == 0 && psx_irq_quiet_now(ctx), 1))
+        return 2;
+    return g_psx_guest_time_frozen ? 1 : 0;
 }
 
 // The chain's part for ctx->pc after function prev returned, when all it
