@@ -148,7 +148,10 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
     // trace's record writes them
     const uint32_t* acc = g_psx_cyc_local_acc;
     const uint64_t pending = (uint64_t)g_psx_cyc_batch + (acc ? *acc : 0u);
-    const int check = entry_check_quiet(ctx, pc, pending, quiet);
+    // a body carried out left with the state quiet, and nothing since
+    // could move it (the trace's rare parts below may clear the carry, so
+    // the hand-over tests it again)
+    const int check = entry_check_quiet(ctx, pc, pending, quiet || g_psx_body_carry == prev);
     if (__builtin_expect(check == 0 || interp_exit_pump_due(g_interp_insns_run) || pc == kSentinel, 0))
         return nullptr;
     // the trace is the chain's first effect: tested and recorded in one
@@ -196,7 +199,7 @@ uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, u
         g_psx_cyc_batch = 0;
         g_psx_cyc_batch_limit = 0;
     }
-    g_psx_body_carry = (pf & PSX_BODY_FAST) == PSX_BODY_FAST ? self : 0u;
+    g_psx_body_carry = (pf & PSX_BODY_ALL) == PSX_BODY_ALL ? self : 0u;
     psx_cyc_bb_defer_leave();
 
     InterpDirect& d = g_interp_direct;

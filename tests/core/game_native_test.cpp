@@ -502,6 +502,16 @@ uint32_t s_back_word = 0;   // f's word as it started again after the last of th
 uint32_t s_f_sp = 0;        // f's stack pointer, put back at its return point as a frame's would be
 uint32_t s_f_word = PSX_BODY_ALL; // f's word as it leaves for the call
 std::function<void(CPUState&)> s_before_call; // made in f right before it
+// A body's exit carries itself out only with its word whole, the interrupt
+// state quiet among it (as a call out inside would have found it).
+uintptr_t carry_of(const CPUState* c, void (*self)(CPUState*))
+{
+    uint64_t exception_or_switch;
+    std::memcpy(&exception_or_switch, &g_psx_irq_hot.in_exception, sizeof exception_or_switch);
+    const bool quiet = (exception_or_switch | g_psx_guest_time_frozen | g_psx_savestate_pending | g_idle_skip_watch |
+                        (i_stat & i_mask & 0x7FFu) | (c->cop0[PSX_COP0_CAUSE] & c->cop0[PSX_COP0_SR] & 0x300u)) == 0;
+    return quiet ? (uintptr_t)self : 0u;
+}
 void direct_g(CPUState* c)
 {
     g_psx_call_gen = 0;
@@ -512,7 +522,7 @@ void direct_g(CPUState* c)
         s_inside_g();
     c->gpr[2] += 100;
     c->pc = c->gpr[31];
-    g_psx_body_carry = (uintptr_t)&direct_g;
+    g_psx_body_carry = carry_of(c, direct_g);
     psx_cyc_bb_defer_leave();
 }
 void direct_f(CPUState* c)
@@ -528,7 +538,7 @@ void direct_f(CPUState* c)
             c->gpr[29] = s_f_sp;
             c->pc = c->gpr[16];
             c->gpr[2] += 10;
-            g_psx_body_carry = (uintptr_t)&direct_f;
+            g_psx_body_carry = carry_of(c, direct_f);
             psx_cyc_bb_defer_leave();
             return;
         }
@@ -667,11 +677,13 @@ TEST_F(GameNative, ADirectCallSeesTheSeldomChangingInputsChangedInsideTheCallee)
 // The step back reads the interrupt check's inputs as the callee left
 // them: cycles not yet in the clock leave it to the loop (whose check
 // flushes them), and it hands the state over as quiet only where its check
-// read the state; with guest time frozen the check ends early, and f must
-// start again reading the state itself (frozen time is not quiet to it).
+// read the state or the callee carried itself out (the state quiet as it
+// left); with guest time frozen the check ends early, and f must start
+// again reading the state itself (frozen time is not quiet to it). A line
+// pending inside g keeps g from carrying itself out, and the step reads it.
 TEST_F(GameNative, ADirectCallsStepBackReadsTheChecksInputsAsTheCalleeLeftThem)
 {
-    static uint32_t local_acc;
+    static uint32_t local_acc, sr;
     struct Case {
         const char* what;
         std::function<void()> change, undo;
@@ -680,6 +692,18 @@ TEST_F(GameNative, ADirectCallsStepBackReadsTheChecksInputsAsTheCalleeLeftThem)
     const Case cases[] = {
         {"nothing changed", [] {}, [] {}, true, true},
         {"guest time frozen", [] { g_psx_guest_time_frozen = 1; }, [] { g_psx_guest_time_frozen = 0; }, true, false},
+        // g does not carry itself out then: the step reads the state
+        {"a line pending, interrupts off in SR",
+         [this] {
+             i_stat = i_mask = 1u;
+             sr = ctx.cop0[PSX_COP0_SR];
+             ctx.cop0[PSX_COP0_SR] = 0;
+         },
+         [this] {
+             i_stat = i_mask = 0;
+             ctx.cop0[PSX_COP0_SR] = sr;
+         },
+         false, false},
         {"cycles in the batch", [] { g_psx_cyc_batch = 3; }, [] {}, false, false},
         {"cycles in a local accumulator",
          [] {
