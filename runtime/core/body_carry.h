@@ -13,7 +13,9 @@ extern "C" {
 #endif
 
 /* Written at every translated body's exit: the body's own address when it
-   left with its word whole (PSX_BODY_FAST), else 0. Cleared by the slow
+   left with its word whole and the interrupt state quiet (PSX_BODY_ALL,
+   which a direct call's step back takes without reading the state), else
+   0; by a direct call the same way for the calling body. Cleared by the slow
    parts of the chained path (the pump, the entry check's call, the trace's
    hooks and rare parts, the chain's settling, the high-level answer). */
 extern uintptr_t g_psx_body_carry;

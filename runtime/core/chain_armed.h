@@ -6,7 +6,12 @@
    the interpreted span, the code tracker's epoch inputs but the switches'
    count), so the usual call tests that word alone. Every writer of those
    inputs arms it; the direct-call path clears it again once it has found
-   them all quiet. Plain C. */
+   them all quiet. The trace's inputs to its quiet record (the diagnostics'
+   row and the one it says is quiet, the parity trace, the bails flattened
+   and the last one recorded) are inputs too, but they refuse no call: the
+   path keeps their verdict in the word's PSX_CHAIN_TRACE_LOUD bit, which
+   is exact wherever PSX_CHAIN_ARMED is clear, and while it is set the calls
+   record through the trace's own row. Plain C. */
 #ifndef PSX_CORE_CHAIN_ARMED_H
 #define PSX_CORE_CHAIN_ARMED_H
 
@@ -18,8 +23,12 @@ extern "C" {
 
 extern uint32_t g_psx_chain_armed;
 
+/* The inputs are to be tested again; one of the trace's is not quiet. */
+#define PSX_CHAIN_ARMED 1u
+#define PSX_CHAIN_TRACE_LOUD 2u
+
 /* After a write to one of the inputs. */
-static inline void psx_chain_arm(void) { g_psx_chain_armed = 1; }
+static inline void psx_chain_arm(void) { g_psx_chain_armed = PSX_CHAIN_ARMED; }
 
 #ifdef __cplusplus
 }

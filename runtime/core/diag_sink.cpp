@@ -3,6 +3,8 @@
 // diagnostics.
 #include "core/diag_sink.h"
 
+#include "core/chain_armed.h"
+
 #include <stdio.h>
 
 extern "C" {
@@ -106,8 +108,16 @@ extern "C" {
 
 const PsxDiagHooks* g_psx_diag = &kNeutral;
 
-void psx_diag_hooks_set(const PsxDiagHooks* hooks) { g_psx_diag = hooks ? hooks : &kNeutral; }
-void psx_diag_hooks_reset(void) { g_psx_diag = &kNeutral; }
+void psx_diag_hooks_set(const PsxDiagHooks* hooks)
+{
+    g_psx_diag = hooks ? hooks : &kNeutral;
+    psx_chain_arm();
+}
+void psx_diag_hooks_reset(void)
+{
+    g_psx_diag = &kNeutral;
+    psx_chain_arm();
+}
 const PsxDiagHooks* psx_diag_hooks_neutral(void) { return &kNeutral; }
 
 } // extern "C"

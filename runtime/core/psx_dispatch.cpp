@@ -7,6 +7,7 @@
 // so nothing here has a destructor.
 #include "psx_dispatch.h"
 #include "core/boot_phase.h"
+#include "core/chain_armed.h"
 #include "psx_memory.h"
 #include "psx_timing.h"
 #include "core/dirty_ram.h"
@@ -254,6 +255,7 @@ extern "C" void psx_dispatch_run(const psx_bios_dispatch_table* t, CPUState* ctx
             }
             g_psx_call_bail = 0;
             g_psx_bail_flattened++;
+            psx_chain_arm();
         }
         if (next != 0) {
             if (stop && next == stop) {
@@ -285,6 +287,7 @@ extern "C" void psx_dispatch_run(const psx_bios_dispatch_table* t, CPUState* ctx
         }
         g_psx_call_bail = 0;
         g_psx_bail_flattened++;
+        psx_chain_arm();
         pc = ctx->gpr[31];
         continue;
 

@@ -114,6 +114,7 @@ __attribute__((noinline)) void spdom_record(uint32_t target, uint32_t ra, uint32
 
 __attribute__((noinline)) void bail_record(uint64_t flat, uint32_t target, uint32_t ra, uint32_t sp) {
     g_disp_last_flat = flat;
+    psx_chain_arm();
     diag_nb_bail_record(diag_nb_current_func(), sp, target, ra);
 }
 
@@ -245,6 +246,7 @@ void fntrace_quiet_refresh(void) {
     const bool plain = !s_own_rare && g_diag_nb_dispatch_hooks == nullptr &&
                        g_psx_diag->fntrace_record_quiet == fntrace_record_quiet;
     g_disp_quiet_row = plain ? g_psx_diag : nullptr;
+    psx_chain_arm();
 }
 
 void fntrace_maybe_mark_game_started(CPUState *cpu, uint32_t target) {

@@ -3,6 +3,7 @@
 // each. Freezes itself at the trigger address.
 #include <cstring>
 
+#include "core/chain_armed.h"
 #include "diagnostics/device_parity_trace.h"
 #include "diagnostics/fntrace.h"
 
@@ -70,6 +71,7 @@ void parity_trace_config(uint32_t watched_tcb, uint32_t trigger, uint32_t epc_of
 
 int parity_trace_arm(int on) {
     g_parity_trace_armed = on ? 1 : 0;
+    psx_chain_arm();
     return g_parity_trace_armed;
 }
 int parity_trace_is_armed(void) { return g_parity_trace_armed; }

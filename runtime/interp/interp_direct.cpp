@@ -31,9 +31,18 @@ constexpr uint32_t kSentinel = 0x80000048u;
 
 uint32_t s_gen_count;
 
+// The trace's inputs the armed word stands for: the record at a target is
+// the dispatch tail's stores alone but for what the target and the stack
+// pointer ask.
+inline bool trace_quiet()
+{
+    return (g_disp_quiet_row == g_psx_diag) & (g_parity_trace_armed == 0) & (g_psx_bail_flattened == g_disp_last_flat);
+}
+
 // The inputs the armed word stands for, at pc: 1 when one of them refuses
-// it. With every one of them quiet, and the tracker's epoch brought up to
-// its inputs, the word is cleared, so that the next steps test it alone.
+// it. Else the trace's verdict is in the word; with every other input
+// quiet, and the tracker's epoch brought up to its inputs, the word is
+// that verdict alone, so that the next steps test it alone.
 __attribute__((noinline)) bool armed_refuses(const psx_bios_dispatch_table* t, uint32_t pc)
 {
     if (((uint32_t)g_psx_game_start_armed | (uint32_t)g_ls_func_window_hi | (uint32_t)g_ls_func_active) != 0 ||
@@ -42,28 +51,28 @@ __attribute__((noinline)) bool armed_refuses(const psx_bios_dispatch_table* t, u
         t != g_psx_chain_route_table || t->rows != g_psx_chain_route_rows || t->row_count != g_psx_chain_route_count)
         return true;
     dirty_ram_native_epoch_now();
+    const uint32_t loud = trace_quiet() ? 0u : PSX_CHAIN_TRACE_LOUD;
     if (g_psx_vsync_query_func == 0 && g_guest_span_hi == 0 && dirty_ram_native_inputs_changed() == 0) {
-        g_psx_chain_armed = 0;
+        g_psx_chain_armed = loud;
         return false;
     }
+    g_psx_chain_armed = PSX_CHAIN_ARMED | loud;
     return pc == g_psx_vsync_query_func || guest_span_contains(pc & 0x1FFFFFFFu);
 }
 
 // The trace's quiet record at target (the row's fntrace_record_quiet):
 // while the trace says that record is the dispatch tail's stores alone but
-// for what the target and the stack pointer ask, those stores made here;
-// else the row's. 1 recorded, 0 nothing done (the record would do more).
+// for what the target and the stack pointer ask (the armed word's verdict,
+// exact past armed_refuses), those stores made here; else the row's. 1
+// recorded, 0 nothing done (the record would do more).
 inline __attribute__((always_inline)) int quiet_record(CPUState* ctx, uint32_t target, uint64_t cycle)
 {
-    const PsxDiagHooks* const row = g_psx_diag;
     const uint32_t sp = ctx->gpr[29];
     // the target's segment offset below 64 bytes: 1 (the low vector's
     // freeze)
     const uint32_t low = ((target & 0x1FFFFFC0u) - 1u) >> 31;
-    const uint64_t own = (uint64_t)(((g_disp_spdom_sp ^ sp) >> 16) | (uint32_t)g_parity_trace_armed | low) |
-                         (g_psx_bail_flattened ^ g_disp_last_flat);
-    if (__builtin_expect((g_disp_quiet_row != row) | (own != 0), 0))
-        return row->fntrace_record_quiet(ctx, target);
+    if (__builtin_expect((((g_disp_spdom_sp ^ sp) >> 16) | low | (g_psx_chain_armed & PSX_CHAIN_TRACE_LOUD)) != 0, 0))
+        return g_psx_diag->fntrace_record_quiet(ctx, target);
     const uint64_t n = g_disp_tail_seq;
     FntraceDispTail& tail = g_disp_tail[n & (FNTRACE_DISP_TAIL_SIZE - 1)];
     tail.target = target;
@@ -79,15 +88,23 @@ inline __attribute__((always_inline)) int quiet_record(CPUState* ctx, uint32_t t
 // What psx_check_interrupts_entry_inline at pc would do when it ends at
 // its quiet end with nothing flushed (a flush could run a device service),
 // pending the cycles not yet in the clock: 1 nothing, 2 count the quiet
-// check; 0 more than that. Changes nothing.
-inline __attribute__((always_inline)) int entry_check_quiet(const CPUState* ctx, uint32_t pc, uint64_t pending)
+// check; 0 more than that. known: the interrupt state (all of
+// psx_irq_quiet_now's but the host poll's cadence, frozen time with it) is
+// quiet, as the calling body's word says, so it need not be read. Changes
+// nothing.
+inline __attribute__((always_inline)) int entry_check_quiet(const CPUState* ctx, uint32_t pc, uint64_t pending,
+                                                            bool known)
 {
     if (((g_psx_irq_hot.last_check_pc ^ pc) & 0x1FFFFFFFu) == 0 &&
         g_psx_irq_hot.last_check_cycle == psx_cycle_count + pending)
         return 1;
-    if (g_psx_guest_time_frozen)
-        return 1;
-    return pending == 0 && psx_irq_quiet_now(ctx) ? 2 : 0;
+    if (known)
+        return pending == 0 && ((g_psx_irq_hot.fast_maintenance + 1) & psx_irq_quiet_cadence()) != 0 ? 2 : 0;
+    // the quiet state has time running: frozen time, which ends the check
+    // early, is tested only where the state is not quiet
+    if (__builtin_expect(pending == 0 && psx_irq_quiet_now(ctx), 1))
+        return 2;
+    return g_psx_guest_time_frozen ? 1 : 0;
 }
 
 // The chain's part for ctx->pc after function prev returned, when all it
@@ -95,9 +112,10 @@ inline __attribute__((always_inline)) int entry_check_quiet(const CPUState* ctx,
 // unless 0): that part done (ctx->pc the row's resume value, the carried
 // word handed over as the chain hands it: through the entry words, or with
 // hand set to what it would have handed, the words left alone), and the
-// row. Else null, and nothing done.
+// row. Else null, and nothing done. quiet: the interrupt state is known
+// quiet (entry_check_quiet's known).
 inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CPUState* ctx, uintptr_t prev,
-                                                                           uintptr_t want, int* hand)
+                                                                           uintptr_t want, int* hand, bool quiet)
 {
     const InterpDirect& d = g_interp_direct;
     const psx_bios_dispatch_table* const t = d.table;
@@ -109,7 +127,7 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
     // word. Every refusal comes before the first effect, so their order
     // does not matter.
     if (__builtin_expect(pc == 0 || pc == d.stop || ((pc & 3u) | g_rfe_escape_pending | g_psx_call_bail) != 0 ||
-                             (g_psx_chain_armed != 0 && armed_refuses(t, pc)),
+                             ((g_psx_chain_armed & PSX_CHAIN_ARMED) != 0 && armed_refuses(t, pc)),
                          0))
         return nullptr;
     uint32_t number = 0;
@@ -117,7 +135,8 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
     if (__builtin_expect(!row || (want != 0 && (uintptr_t)row->fn != want), 0))
         return nullptr;
     // the epoch's inputs but the switches' count are the armed word's too
-    const uint32_t epoch = (g_psx_chain_armed | (g_psx_switch_gen ^ g_dirty_ram_native_seen.switch_gen)) == 0
+    const uint32_t epoch =
+        ((g_psx_chain_armed & PSX_CHAIN_ARMED) | (g_psx_switch_gen ^ g_dirty_ram_native_seen.switch_gen)) == 0
                                ? g_dirty_ram_native_epoch_value
                                : dirty_ram_native_epoch_now();
     if (__builtin_expect(g_psx_game_route_kept[number] != epoch || !psx_game_row_kept_at(number, epoch), 0))
@@ -129,7 +148,10 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
     // trace's record writes them
     const uint32_t* acc = g_psx_cyc_local_acc;
     const uint64_t pending = (uint64_t)g_psx_cyc_batch + (acc ? *acc : 0u);
-    const int check = entry_check_quiet(ctx, pc, pending);
+    // a body carried out left with the state quiet, and nothing since
+    // could move it (the trace's rare parts below may clear the carry, so
+    // the hand-over tests it again)
+    const int check = entry_check_quiet(ctx, pc, pending, quiet || g_psx_body_carry == prev);
     if (__builtin_expect(check == 0 || interp_exit_pump_due(g_interp_insns_run) || pc == kSentinel, 0))
         return nullptr;
     // the trace is the chain's first effect: tested and recorded in one
@@ -177,14 +199,17 @@ uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, u
         g_psx_cyc_batch = 0;
         g_psx_cyc_batch_limit = 0;
     }
-    g_psx_body_carry = (pf & PSX_BODY_FAST) == PSX_BODY_FAST ? self : 0u;
+    g_psx_body_carry = (pf & PSX_BODY_ALL) == PSX_BODY_ALL ? self : 0u;
     psx_cyc_bb_defer_leave();
 
     InterpDirect& d = g_interp_direct;
     const uint32_t depth = d.depth;
     if (gen == 0 || gen != d.gen || depth >= INTERP_DIRECT_MOST)
         return PSX_BODY_AGAIN;
-    const psx_game_dispatch_row* const row = chain_step(ctx, self, 0, nullptr);
+    // the word's interrupt bit: the state quiet since the body's last call
+    // out or service (its transfer's check trusts it too), and nothing here
+    // moves it
+    const psx_game_dispatch_row* const row = chain_step(ctx, self, 0, nullptr, (pf & PSX_BODY_IRQ) != 0);
     if (!row)
         return PSX_BODY_AGAIN;
     d.depth = depth + 1;
@@ -196,7 +221,7 @@ uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, u
         return PSX_BODY_AGAIN;
     d.depth = depth;
     int hand = 0;
-    if (!chain_step(ctx, (uintptr_t)row->fn, self, &hand))
+    if (!chain_step(ctx, (uintptr_t)row->fn, self, &hand, false))
         return PSX_BODY_AGAIN;
     // the usual hand (3: carried, the entry check's quiet end read the
     // whole interrupt state): the start made here

@@ -3,7 +3,8 @@
 // of those that does not arm the word goes unseen by them. Reads the
 // program's own sources: every write of each input, anywhere, arms the
 // word right after it, and none of them has its address taken (a write
-// through a pointer would escape this look).
+// through a pointer would escape this look) but where it goes to a
+// pointer to const.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,7 +22,19 @@ const char* const kInputs[] = {
     "g_psx_func_override_hook", "g_psx_mod_guest_functions", "g_psx_chain_route_table", "g_psx_chain_route_rows",
     "g_psx_chain_route_count", "g_psx_vsync_query_func",  "g_guest_span_lo",      "g_guest_span_hi",
     "g_dirty_ram_code_gen",    "g_dirty_ram_text_gen",    "g_text_image_lo",      "g_overlay_region_floor",
-    "g_psx_ram_size",          "g_psx_ram_mask",
+    "g_psx_ram_size",          "g_psx_ram_mask",          "g_parity_trace_armed", "g_psx_bail_flattened",
+    "g_disp_last_flat",        "g_disp_quiet_row",        "g_psx_diag",
+};
+
+// Where an input's address is taken for reading alone: the file and the
+// field of const that holds it.
+struct ReadOnly {
+    const char* name;
+    const char* file;
+    const char* field;
+};
+const ReadOnly kReadOnly[] = {
+    {"g_psx_bail_flattened", "runtime/diagnostics/diag_neighbours.cpp", "const uint64_t *bail_flattened;"},
 };
 
 // Lines after a write within which the word must be armed: a run of
@@ -87,6 +100,14 @@ TEST(ChainArmed, EveryWriteOfAnInputArmsTheWord)
     std::vector<std::vector<std::string>> text;
     for (const fs::path& f : files)
         text.push_back(lines_of(f));
+    // the pointers that may hold an input's address are still to const
+    for (const ReadOnly& r : kReadOnly) {
+        bool declared = false;
+        for (const std::vector<std::string>& lines : text)
+            for (const std::string& l : lines)
+                declared |= l.find(r.field) != std::string::npos;
+        EXPECT_TRUE(declared) << r.field << " is no longer a pointer to const";
+    }
     size_t found = 0;
     for (const char* name : kInputs) {
         SCOPED_TRACE(name);
@@ -95,8 +116,12 @@ TEST(ChainArmed, EveryWriteOfAnInputArmsTheWord)
         for (size_t k = 0; k < files.size(); ++k) {
             const fs::path& f = files[k];
             const std::vector<std::string>& lines = text[k];
+            bool read_only = false;
+            for (const ReadOnly& r : kReadOnly)
+                read_only |= std::string(r.name) == name && f == root / r.file;
             for (size_t i = 0; i < lines.size(); ++i)
-                EXPECT_FALSE(lines[i].find(name) != std::string::npos && std::regex_search(lines[i], address))
+                EXPECT_FALSE(!read_only && lines[i].find(name) != std::string::npos &&
+                             std::regex_search(lines[i], address))
                     << f.string() << ":" << i + 1 << " takes the address";
             for (const Site& s : writes_of(look, f, lines)) {
                 ++found;

@@ -5,7 +5,7 @@
 set(_core ${CMAKE_SOURCE_DIR}/runtime/core)
 set(_core_timing_src
     ${_core}/psx_cycles.cpp ${_core}/psx_load_timing.cpp ${_core}/psx_muldiv.cpp ${_core}/psx_icache.cpp
-    ${_core}/psx_state_hooks.cpp ${_core}/exec_state.cpp ${_core}/diag_sink.cpp ${_core}/boot_phase.cpp ${_core}/mod_hooks.cpp
+    ${_core}/psx_state_hooks.cpp ${_core}/exec_state.cpp ${_core}/diag_sink.cpp ${_core}/chain_armed.cpp ${_core}/boot_phase.cpp ${_core}/mod_hooks.cpp
     ${_core}/render_pass.cpp ${_core}/psx_video_timing.cpp ${_core}/clock_rows.cpp ${_core}/device_rows.cpp ${_core}/overlay_hooks.cpp
     ${CMAKE_SOURCE_DIR}/runtime/config/psx_switches.cpp)
 
@@ -15,7 +15,7 @@ target_include_directories(test_core_clock PRIVATE ${CMAKE_SOURCE_DIR}/runtime $
 
 set(_core_machine_src
     ${_core_timing_src}
-    ${_core}/psx_dispatch.cpp ${_core}/psx_bios_backend.cpp ${_core}/psx_game_table.cpp ${_core}/chain_armed.cpp ${_core}/traps.cpp
+    ${_core}/psx_dispatch.cpp ${_core}/psx_bios_backend.cpp ${_core}/psx_game_table.cpp ${_core}/traps.cpp
     ${_core}/interrupts.cpp ${_core}/interrupts_delivery.cpp ${_core}/interrupts_events.cpp ${_core}/interrupts_diag.cpp ${_core}/cpu_exceptions.cpp ${_core}/scheduler.cpp ${_core}/psx_fiber.cpp
     ${CMAKE_SOURCE_DIR}/runtime/platform/psx_fiber_platform_${PSX_PLATFORM_OS}.cpp ${CMAKE_SOURCE_DIR}/runtime/platform/psx_files_${PSX_PLATFORM_OS}.cpp
     ${CMAKE_SOURCE_DIR}/runtime/mods/mod_guest_functions.cpp)

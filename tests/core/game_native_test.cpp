@@ -500,6 +500,18 @@ std::function<void()> s_inside_g;
 uint32_t s_direct_back = 0; // direct calls that came back to f's return point
 uint32_t s_back_word = 0;   // f's word as it started again after the last of them
 uint32_t s_f_sp = 0;        // f's stack pointer, put back at its return point as a frame's would be
+uint32_t s_f_word = PSX_BODY_ALL; // f's word as it leaves for the call
+std::function<void(CPUState&)> s_before_call; // made in f right before it
+// A body's exit carries itself out only with its word whole, the interrupt
+// state quiet among it (as a call out inside would have found it).
+uintptr_t carry_of(const CPUState* c, void (*self)(CPUState*))
+{
+    uint64_t exception_or_switch;
+    std::memcpy(&exception_or_switch, &g_psx_irq_hot.in_exception, sizeof exception_or_switch);
+    const bool quiet = (exception_or_switch | g_psx_guest_time_frozen | g_psx_savestate_pending | g_idle_skip_watch |
+                        (i_stat & i_mask & 0x7FFu) | (c->cop0[PSX_COP0_CAUSE] & c->cop0[PSX_COP0_SR] & 0x300u)) == 0;
+    return quiet ? (uintptr_t)self : 0u;
+}
 void direct_g(CPUState* c)
 {
     g_psx_call_gen = 0;
@@ -510,7 +522,7 @@ void direct_g(CPUState* c)
         s_inside_g();
     c->gpr[2] += 100;
     c->pc = c->gpr[31];
-    g_psx_body_carry = (uintptr_t)&direct_g;
+    g_psx_body_carry = carry_of(c, direct_g);
     psx_cyc_bb_defer_leave();
 }
 void direct_f(CPUState* c)
@@ -526,7 +538,7 @@ void direct_f(CPUState* c)
             c->gpr[29] = s_f_sp;
             c->pc = c->gpr[16];
             c->gpr[2] += 10;
-            g_psx_body_carry = (uintptr_t)&direct_f;
+            g_psx_body_carry = carry_of(c, direct_f);
             psx_cyc_bb_defer_leave();
             return;
         }
@@ -535,7 +547,9 @@ void direct_f(CPUState* c)
         c->gpr[16] = c->gpr[31];
         c->gpr[31] = kFRet;
         c->pc = kG;
-        const uint32_t w = psx_body_call(c, &b, PSX_BODY_ALL, (uintptr_t)&direct_f, gen);
+        if (s_before_call)
+            s_before_call(*c);
+        const uint32_t w = psx_body_call(c, &b, s_f_word, (uintptr_t)&direct_f, gen);
         if (w == PSX_BODY_AGAIN)
             return;
         s_back_word = (w & PSX_BODY_AGAIN) ? psx_body_again(c, &b, (int)(w & 3u), (uintptr_t)&direct_f) : w;
@@ -663,11 +677,13 @@ TEST_F(GameNative, ADirectCallSeesTheSeldomChangingInputsChangedInsideTheCallee)
 // The step back reads the interrupt check's inputs as the callee left
 // them: cycles not yet in the clock leave it to the loop (whose check
 // flushes them), and it hands the state over as quiet only where its check
-// read the state; with guest time frozen the check ends early, and f must
-// start again reading the state itself (frozen time is not quiet to it).
+// read the state or the callee carried itself out (the state quiet as it
+// left); with guest time frozen the check ends early, and f must start
+// again reading the state itself (frozen time is not quiet to it). A line
+// pending inside g keeps g from carrying itself out, and the step reads it.
 TEST_F(GameNative, ADirectCallsStepBackReadsTheChecksInputsAsTheCalleeLeftThem)
 {
-    static uint32_t local_acc;
+    static uint32_t local_acc, sr;
     struct Case {
         const char* what;
         std::function<void()> change, undo;
@@ -676,6 +692,18 @@ TEST_F(GameNative, ADirectCallsStepBackReadsTheChecksInputsAsTheCalleeLeftThem)
     const Case cases[] = {
         {"nothing changed", [] {}, [] {}, true, true},
         {"guest time frozen", [] { g_psx_guest_time_frozen = 1; }, [] { g_psx_guest_time_frozen = 0; }, true, false},
+        // g does not carry itself out then: the step reads the state
+        {"a line pending, interrupts off in SR",
+         [this] {
+             i_stat = i_mask = 1u;
+             sr = ctx.cop0[PSX_COP0_SR];
+             ctx.cop0[PSX_COP0_SR] = 0;
+         },
+         [this] {
+             i_stat = i_mask = 0;
+             ctx.cop0[PSX_COP0_SR] = sr;
+         },
+         false, false},
         {"cycles in the batch", [] { g_psx_cyc_batch = 3; }, [] {}, false, false},
         {"cycles in a local accumulator",
          [] {
@@ -698,6 +726,62 @@ TEST_F(GameNative, ADirectCallsStepBackReadsTheChecksInputsAsTheCalleeLeftThem)
         if (c.back)
             EXPECT_EQ(s_back_word & PSX_BODY_ALL, PSX_BODY_FAST | (c.quiet ? PSX_BODY_IRQ : 0u));
         expect_direct_again([this] { return call_f(); });
+        TearDown();
+    }
+}
+
+// The call's step takes the interrupt state as quiet without reading it
+// only where the caller's word says so (its interrupt bit); the host
+// poll's cadence it reads either way. The state is made in f right before
+// the call (as a call out of f would leave it), in ways the loop's own
+// check delivers nothing for, and undone inside g.
+TEST_F(GameNative, ADirectCallsStepTakesTheStateAsQuietOnlyWhereTheCallersWordSaysSo)
+{
+    struct Case {
+        const char* what;
+        uint32_t word;
+        std::function<void(CPUState&)> arrange;
+        bool direct;
+    };
+    const uint32_t loud = PSX_BODY_ALL & ~PSX_BODY_IRQ;
+    const Case cases[] = {
+        {"the word quiet, the state quiet", PSX_BODY_ALL, [](CPUState&) {}, true},
+        {"the word not quiet, the state quiet", loud, [](CPUState&) {}, true},
+        {"the word not quiet, a line pending, interrupts off in SR", loud,
+         [](CPUState& c) {
+             i_mask = 1u;
+             i_stat = 1u;
+             c.cop0[PSX_COP0_SR] = 0;
+         },
+         false},
+        {"the word not quiet, a software interrupt pending, masked", loud,
+         [](CPUState& c) {
+             c.cop0[PSX_COP0_CAUSE] = 0x100u;
+             c.cop0[PSX_COP0_SR] = 0x100u;
+         },
+         false},
+        {"the word quiet, the call's check polls the host", PSX_BODY_ALL,
+         [](CPUState&) { g_psx_irq_hot.fast_maintenance = g_psx_irq_hot.fast_maintenance | 0x3FFFu; },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        ASSERT_NO_FATAL_FAILURE(warm_f_calls_g([this] { return call_f(); }));
+        const uint32_t sr = ctx.cop0[PSX_COP0_SR];
+        s_before_call = c.arrange;
+        s_inside_g = [this, sr] {
+            i_stat = i_mask = 0;
+            ctx.cop0[PSX_COP0_CAUSE] = 0;
+            ctx.cop0[PSX_COP0_SR] = sr;
+        };
+        s_f_word = c.word;
+        s_direct_back = 0;
+        EXPECT_EQ(call_f(), 1110u);
+        s_f_word = PSX_BODY_ALL;
+        s_before_call = nullptr;
+        s_inside_g = nullptr;
+        EXPECT_EQ(s_direct_back, c.direct ? 1u : 0u);
         TearDown();
     }
 }
@@ -734,9 +818,25 @@ TEST_F(GameNative, ADirectCallsTraceSeesTheTracesInputsChangedInsideTheCallee)
              spdom_in_g = g_spdom_seq;
          },
          [] {}, [&] { return g_spdom_seq == spdom_in_g + 1; }},
-        {"a bail flattened", [] { g_psx_bail_flattened += 1; }, [] {},
-         [] { return g_disp_last_flat == g_psx_bail_flattened; }},
+        {"a bail flattened",
+         [] {
+             g_psx_bail_flattened += 1; // as the dispatch's flatten does
+             psx_chain_arm();
+         },
+         [] {}, [] { return g_disp_last_flat == g_psx_bail_flattened; }},
         {"the parity trace armed", [] { parity_trace_arm(1); }, [] { parity_trace_arm(0); }, nullptr},
+        // the other inputs leave the word armed: the trace's verdict still
+        // stands beside that
+        {"the parity trace armed beside a guest span elsewhere",
+         [] {
+             interp_span_set(kG + 0x100u, kG + 0x108u);
+             parity_trace_arm(1);
+         },
+         [] {
+             parity_trace_arm(0);
+             interp_span_set(0, 0);
+         },
+         nullptr},
     };
     // the tail's two records of one direct call: g's and f's return point's
     auto last_two = [] {
@@ -755,6 +855,7 @@ TEST_F(GameNative, ADirectCallsTraceSeesTheTracesInputsChangedInsideTheCallee)
         const std::vector<FntraceDispTail> here = last_two();
         // the same call with the trace's own quiet record: the same records
         g_disp_quiet_row = nullptr;
+        psx_chain_arm();
         s_direct_back = 0;
         ASSERT_EQ(call_f(), 1110u);
         ASSERT_EQ(s_direct_back, 1u);

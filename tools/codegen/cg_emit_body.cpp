@@ -1462,8 +1462,10 @@ std::string body_exit(const std::string& fn, bool direct = false)
         s += "epilogue:\n    " + std::string(k_tick_out) + "\nepilogue_done:\n    return;\n}\n\n";
         return s;
     }
+    // the carry out holds the interrupt state quiet too: every way here
+    // passed a transfer's check, where the word's bit is exact
     s += "    if (__builtin_expect((pf & PSX_BODY_CLOCK) != 0, 1)) {\n";
-    s += "        g_psx_body_carry = (pf & PSX_BODY_FAST) == PSX_BODY_FAST ? (uintptr_t)&" + fn + " : 0u;\n";
+    s += "        g_psx_body_carry = (pf & PSX_BODY_ALL) == PSX_BODY_ALL ? (uintptr_t)&" + fn + " : 0u;\n";
     s += "        psx_cyc_bb_defer_leave();\n";
     s += "        return;\n";
     s += "    }\n";
