@@ -65,6 +65,7 @@ struct Body : CgRegion {
     uint32_t dirty = 0;    // locals written by the run's earlier instructions
     uint32_t written = 0;  // written by the instruction being emitted
     uint32_t declared = 0; // every local the function uses
+    unsigned last_use[32] = {}; // per register, the run's last instruction naming it
     unsigned burst_left = 0; // stores of the run emitted with the one before
     bool store_bus = false;  // stores take the bus, their plain path tested already
     bool load_bus = false;   // loads take their full path, their plain path tested already
@@ -81,6 +82,20 @@ struct Body : CgRegion {
         }
     }
     void commit() { dirty |= written, written = 0; }
+    // After the run's instruction i: the locals no later instruction names
+    // go back to ctx now, so that none is held to the run's end (ctx then
+    // holds what the end's write-back would have put there).
+    void retire(unsigned i)
+    {
+        commit();
+        for (uint32_t m = dirty; m; m &= m - 1) {
+            const unsigned n = unsigned(__builtin_ctz(m));
+            if (last_use[n] > i)
+                continue;
+            CgRegion::line("ctx->gpr[" + std::to_string(n) + "] = gr" + std::to_string(n) + ";");
+            dirty &= ~(1u << n), held &= ~(1u << n);
+        }
+    }
     // the run's writes so far back in ctx, at the indent ind
     void flush(const std::string& ind = "")
     {
@@ -296,9 +311,12 @@ bool plan_run(Body& r, uint32_t a, bool block_start, uint32_t cls, unsigned most
     // a register the run reads after writing it: elsewhere a memory
     // operand costs no more than a local, which a call out would spill
     uint32_t wr = 0, more = 0;
-    for (const CgInsn& in : v) {
+    for (unsigned i = 0; i < v.size(); i++) {
+        const CgInsn& in = v[i];
         more |= wr & reads_of(in);
         wr |= 1u << write_of(in);
+        for (uint32_t m = reads_of(in) | 1u << write_of(in); m; m &= m - 1)
+            r.last_use[__builtin_ctz(m)] = i;
     }
     r.hold_start(more & ~1u);
     return true;
@@ -977,6 +995,8 @@ void emit_instruction(Body& r, uint32_t a, bool start)
                     effect_in_run(r, in);
             }
         }
+        if (!cg_is_transfer(in) && !r.in_slot && r.ri + 1 < r.cur.n)
+            r.retire(r.ri);
         r.ri++;
         if (transfer)
             emit_transfer(r, in);
