@@ -55,10 +55,12 @@ struct Body : CgRegion {
     }
     bool direct = false;   // guest calls leave through call_x
     // Inside a run the registers it reads after writing them live in
-    // locals (grN): loaded before the instruction that first reads them,
-    // back in ctx at the run's end and before every path that reads ctx or
-    // leaves (the slow paths, the traps); the plain paths, the cache miss
-    // calls and the unit timing read none of them and change none.
+    // locals (grN): loaded before the instruction that first reads them
+    // where two read them before the first write (else read in ctx up to
+    // it), back in ctx after the last instruction naming them and before
+    // every path that reads ctx or leaves (the slow paths, the traps); the
+    // plain paths, the cache miss calls and the unit timing read none of
+    // them and change none.
     bool holding = false;
     uint32_t keep = 0;     // the registers the run holds in locals
     uint32_t held = 0;     // locals that hold their register's value
@@ -66,6 +68,7 @@ struct Body : CgRegion {
     uint32_t written = 0;  // written by the instruction being emitted
     uint32_t declared = 0; // every local the function uses
     unsigned last_use[32] = {}; // per register, the run's last instruction naming it
+    uint32_t reread = 0;        // kept registers read by two instructions before their first write
     unsigned burst_left = 0; // stores of the run emitted with the one before
     bool store_bus = false;  // stores take the bus, their plain path tested already
     bool load_bus = false;   // loads take their full path, their plain path tested already
@@ -75,7 +78,7 @@ struct Body : CgRegion {
     // the locals of the registers in mask loaded where not held yet
     void preload(uint32_t mask)
     {
-        for (mask &= keep & ~held & ~1u; mask; mask &= mask - 1) {
+        for (mask &= keep & ~held & reread & ~1u; mask; mask &= mask - 1) {
             const unsigned n = unsigned(__builtin_ctz(mask));
             CgRegion::line("gr" + std::to_string(n) + " = ctx->gpr[" + std::to_string(n) + "];");
             held |= 1u << n, declared |= 1u << n;
@@ -113,8 +116,8 @@ struct Body : CgRegion {
 
 // While a run holds the registers: every ctx->gpr[n] of the line names
 // its local. A write (the statement's target) makes the local hold the
-// value; a read of a register not loaded before the instruction would read
-// an unset local, which the generator refuses.
+// value; a read of a register whose local does not hold it stays in ctx,
+// which then holds its value (a local is written back before it lets go).
 void Body::line(const std::string& s)
 {
     if (!holding)
@@ -128,16 +131,14 @@ void Body::line(const std::string& s)
         const size_t e = s.find(']', k);
         const std::string n = s.substr(k + key.size(), e - k - key.size());
         const unsigned r = unsigned(std::stoul(n));
-        if (!(keep >> r & 1u)) {
+        const bool write = k == lead && s.compare(e + 1, 3, " = ") == 0;
+        if (!(keep >> r & 1u) || (!write && !(held >> r & 1u))) {
             o += s.substr(at, e + 1 - at);
             at = e + 1;
             continue;
         }
-        const bool write = k == lead && s.compare(e + 1, 3, " = ") == 0;
         if (write)
             target = r;
-        else if (!(held >> r & 1u))
-            throw std::logic_error("register " + n + " read in a run before it was loaded: " + s);
         declared |= 1u << r;
         o += s.substr(at, k - at) + "gr" + n;
         at = e + 1;
@@ -310,10 +311,13 @@ bool plan_run(Body& r, uint32_t a, bool block_start, uint32_t cls, unsigned most
     }
     // a register the run reads after writing it: elsewhere a memory
     // operand costs no more than a local, which a call out would spill
-    uint32_t wr = 0, more = 0;
+    uint32_t wr = 0, more = 0, once = 0;
+    r.reread = 0;
     for (unsigned i = 0; i < v.size(); i++) {
         const CgInsn& in = v[i];
         more |= wr & reads_of(in);
+        r.reread |= once & reads_of(in) & ~wr;
+        once |= reads_of(in) & ~wr;
         wr |= 1u << write_of(in);
         for (uint32_t m = reads_of(in) | 1u << write_of(in); m; m &= m - 1)
             r.last_use[__builtin_ctz(m)] = i;
