@@ -69,6 +69,12 @@ struct Body : CgRegion {
     uint32_t declared = 0; // every local the function uses
     unsigned last_use[32] = {}; // per register, the run's last instruction naming it
     uint32_t reread = 0;        // kept registers read by two instructions before their first write
+    // per instruction of the run: a multiply/divide whose hi (1), lo (2) a
+    // later one reads, kept in a local (ghi, glo) from its result; a read
+    // of hi/lo that takes it there
+    std::vector<uint8_t> hl_keep;
+    std::vector<bool> hl_local;
+    uint32_t hl_declared = 0;
     unsigned burst_left = 0; // stores of the run emitted with the one before
     bool store_bus = false;  // stores take the bus, their plain path tested already
     bool load_bus = false;   // loads take their full path, their plain path tested already
@@ -321,6 +327,20 @@ bool plan_run(Body& r, uint32_t a, bool block_start, uint32_t cls, unsigned most
         wr |= 1u << write_of(in);
         for (uint32_t m = reads_of(in) | 1u << write_of(in); m; m &= m - 1)
             r.last_use[__builtin_ctz(m)] = i;
+    }
+    // hi and lo as the run's last multiply/divide left them: nothing in
+    // the run between (the unit's other paths only time it) changes them
+    r.hl_keep.assign(v.size(), 0);
+    r.hl_local.assign(v.size(), false);
+    int from = -1;
+    for (unsigned i = 0; i < v.size(); i++) {
+        const CgOp op = v[i].op;
+        if (op == CgOp::Mult || op == CgOp::Multu || op == CgOp::Div || op == CgOp::Divu)
+            from = int(i);
+        else if (op == CgOp::Mthi || op == CgOp::Mtlo)
+            from = -1;
+        else if ((op == CgOp::Mfhi || op == CgOp::Mflo) && from >= 0)
+            r.hl_keep[from] |= op == CgOp::Mfhi ? 1u : 2u, r.hl_local[i] = true;
     }
     r.hold_start(more & ~1u);
     return true;
@@ -577,7 +597,8 @@ void effect_in_run(Body& r, const CgInsn& in)
     case CgOp::Mtlo: r.line("ctx->lo = " + rs + ";"); break;
     case CgOp::Mfhi:
     case CgOp::Mflo: {
-        set_reg(r, in.rd, in.op == CgOp::Mfhi ? "ctx->hi" : "ctx->lo");
+        const bool local = r.hl_local[r.ri];
+        set_reg(r, in.rd, in.op == CgOp::Mfhi ? (local ? "ghi" : "ctx->hi") : (local ? "glo" : "ctx->lo"));
         const CgRun::UnitPair& up = r.cur.pair[r.ri];
         std::string test = "!psx_body_unit_read(ctx, " + std::to_string(kt) + "u, b.dl)";
         if (up.paired) {
@@ -600,6 +621,12 @@ void effect_in_run(Body& r, const CgInsn& in)
         const bool keep = in.op == CgOp::Mult || in.op == CgOp::Multu;
         r.line("{");
         r.line("    const uint32_t l = " + std::string(fn) + "(ctx, " + rs + ", " + rt + ");");
+        const uint8_t hl = r.hl_keep[r.ri];
+        if (hl & 1u)
+            r.line("    ghi = ctx->hi;");
+        if (hl & 2u)
+            r.line("    glo = ctx->lo;");
+        r.hl_declared |= hl;
         if (keep)
             r.line("    ml = l;");
         r.line("    if (__builtin_expect(!psx_body_unit_set(ctx, " + std::to_string(kt) + "u, b.dl, l), 0))");
@@ -1503,6 +1530,10 @@ std::string locals(const Body& r)
     std::string s;
     for (uint32_t m = r.declared; m; m &= m - 1)
         s += (s.empty() ? "    uint32_t gr" : ", gr") + std::to_string(__builtin_ctz(m));
+    if (r.hl_declared & 1u)
+        s += s.empty() ? "    uint32_t ghi" : ", ghi";
+    if (r.hl_declared & 2u)
+        s += s.empty() ? "    uint32_t glo" : ", glo";
     return s.empty() ? s : s + ";\n";
 }
 
