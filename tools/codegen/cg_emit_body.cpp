@@ -55,16 +55,26 @@ struct Body : CgRegion {
     }
     bool direct = false;   // guest calls leave through call_x
     // Inside a run the registers it reads after writing them live in
-    // locals (grN): loaded before the instruction that first reads them,
-    // back in ctx at the run's end and before every path that reads ctx or
-    // leaves (the slow paths, the traps); the plain paths, the cache miss
-    // calls and the unit timing read none of them and change none.
+    // locals (grN): loaded before the instruction that first reads them
+    // where two read them before the first write (else read in ctx up to
+    // it), back in ctx after the last instruction naming them and before
+    // every path that reads ctx or leaves (the slow paths, the traps); the
+    // plain paths, the cache miss calls and the unit timing read none of
+    // them and change none.
     bool holding = false;
     uint32_t keep = 0;     // the registers the run holds in locals
     uint32_t held = 0;     // locals that hold their register's value
     uint32_t dirty = 0;    // locals written by the run's earlier instructions
     uint32_t written = 0;  // written by the instruction being emitted
     uint32_t declared = 0; // every local the function uses
+    unsigned last_use[32] = {}; // per register, the run's last instruction naming it
+    uint32_t reread = 0;        // kept registers read by two instructions before their first write
+    // per instruction of the run: a multiply/divide whose hi (1), lo (2) a
+    // later one reads, kept in a local (ghi, glo) from its result; a read
+    // of hi/lo that takes it there
+    std::vector<uint8_t> hl_keep;
+    std::vector<bool> hl_local;
+    uint32_t hl_declared = 0;
     unsigned burst_left = 0; // stores of the run emitted with the one before
     bool store_bus = false;  // stores take the bus, their plain path tested already
     bool load_bus = false;   // loads take their full path, their plain path tested already
@@ -74,13 +84,27 @@ struct Body : CgRegion {
     // the locals of the registers in mask loaded where not held yet
     void preload(uint32_t mask)
     {
-        for (mask &= keep & ~held & ~1u; mask; mask &= mask - 1) {
+        for (mask &= keep & ~held & reread & ~1u; mask; mask &= mask - 1) {
             const unsigned n = unsigned(__builtin_ctz(mask));
             CgRegion::line("gr" + std::to_string(n) + " = ctx->gpr[" + std::to_string(n) + "];");
             held |= 1u << n, declared |= 1u << n;
         }
     }
     void commit() { dirty |= written, written = 0; }
+    // After the run's instruction i: the locals no later instruction names
+    // go back to ctx now, so that none is held to the run's end (ctx then
+    // holds what the end's write-back would have put there).
+    void retire(unsigned i)
+    {
+        commit();
+        for (uint32_t m = dirty; m; m &= m - 1) {
+            const unsigned n = unsigned(__builtin_ctz(m));
+            if (last_use[n] > i)
+                continue;
+            CgRegion::line("ctx->gpr[" + std::to_string(n) + "] = gr" + std::to_string(n) + ";");
+            dirty &= ~(1u << n), held &= ~(1u << n);
+        }
+    }
     // the run's writes so far back in ctx, at the indent ind
     void flush(const std::string& ind = "")
     {
@@ -98,8 +122,8 @@ struct Body : CgRegion {
 
 // While a run holds the registers: every ctx->gpr[n] of the line names
 // its local. A write (the statement's target) makes the local hold the
-// value; a read of a register not loaded before the instruction would read
-// an unset local, which the generator refuses.
+// value; a read of a register whose local does not hold it stays in ctx,
+// which then holds its value (a local is written back before it lets go).
 void Body::line(const std::string& s)
 {
     if (!holding)
@@ -113,16 +137,14 @@ void Body::line(const std::string& s)
         const size_t e = s.find(']', k);
         const std::string n = s.substr(k + key.size(), e - k - key.size());
         const unsigned r = unsigned(std::stoul(n));
-        if (!(keep >> r & 1u)) {
+        const bool write = k == lead && s.compare(e + 1, 3, " = ") == 0;
+        if (!(keep >> r & 1u) || (!write && !(held >> r & 1u))) {
             o += s.substr(at, e + 1 - at);
             at = e + 1;
             continue;
         }
-        const bool write = k == lead && s.compare(e + 1, 3, " = ") == 0;
         if (write)
             target = r;
-        else if (!(held >> r & 1u))
-            throw std::logic_error("register " + n + " read in a run before it was loaded: " + s);
         declared |= 1u << r;
         o += s.substr(at, k - at) + "gr" + n;
         at = e + 1;
@@ -295,10 +317,30 @@ bool plan_run(Body& r, uint32_t a, bool block_start, uint32_t cls, unsigned most
     }
     // a register the run reads after writing it: elsewhere a memory
     // operand costs no more than a local, which a call out would spill
-    uint32_t wr = 0, more = 0;
-    for (const CgInsn& in : v) {
+    uint32_t wr = 0, more = 0, once = 0;
+    r.reread = 0;
+    for (unsigned i = 0; i < v.size(); i++) {
+        const CgInsn& in = v[i];
         more |= wr & reads_of(in);
+        r.reread |= once & reads_of(in) & ~wr;
+        once |= reads_of(in) & ~wr;
         wr |= 1u << write_of(in);
+        for (uint32_t m = reads_of(in) | 1u << write_of(in); m; m &= m - 1)
+            r.last_use[__builtin_ctz(m)] = i;
+    }
+    // hi and lo as the run's last multiply/divide left them: nothing in
+    // the run between (the unit's other paths only time it) changes them
+    r.hl_keep.assign(v.size(), 0);
+    r.hl_local.assign(v.size(), false);
+    int from = -1;
+    for (unsigned i = 0; i < v.size(); i++) {
+        const CgOp op = v[i].op;
+        if (op == CgOp::Mult || op == CgOp::Multu || op == CgOp::Div || op == CgOp::Divu)
+            from = int(i);
+        else if (op == CgOp::Mthi || op == CgOp::Mtlo)
+            from = -1;
+        else if ((op == CgOp::Mfhi || op == CgOp::Mflo) && from >= 0)
+            r.hl_keep[from] |= op == CgOp::Mfhi ? 1u : 2u, r.hl_local[i] = true;
     }
     r.hold_start(more & ~1u);
     return true;
@@ -555,7 +597,8 @@ void effect_in_run(Body& r, const CgInsn& in)
     case CgOp::Mtlo: r.line("ctx->lo = " + rs + ";"); break;
     case CgOp::Mfhi:
     case CgOp::Mflo: {
-        set_reg(r, in.rd, in.op == CgOp::Mfhi ? "ctx->hi" : "ctx->lo");
+        const bool local = r.hl_local[r.ri];
+        set_reg(r, in.rd, in.op == CgOp::Mfhi ? (local ? "ghi" : "ctx->hi") : (local ? "glo" : "ctx->lo"));
         const CgRun::UnitPair& up = r.cur.pair[r.ri];
         std::string test = "!psx_body_unit_read(ctx, " + std::to_string(kt) + "u, b.dl)";
         if (up.paired) {
@@ -578,6 +621,12 @@ void effect_in_run(Body& r, const CgInsn& in)
         const bool keep = in.op == CgOp::Mult || in.op == CgOp::Multu;
         r.line("{");
         r.line("    const uint32_t l = " + std::string(fn) + "(ctx, " + rs + ", " + rt + ");");
+        const uint8_t hl = r.hl_keep[r.ri];
+        if (hl & 1u)
+            r.line("    ghi = ctx->hi;");
+        if (hl & 2u)
+            r.line("    glo = ctx->lo;");
+        r.hl_declared |= hl;
         if (keep)
             r.line("    ml = l;");
         r.line("    if (__builtin_expect(!psx_body_unit_set(ctx, " + std::to_string(kt) + "u, b.dl, l), 0))");
@@ -977,6 +1026,8 @@ void emit_instruction(Body& r, uint32_t a, bool start)
                     effect_in_run(r, in);
             }
         }
+        if (!cg_is_transfer(in) && !r.in_slot && r.ri + 1 < r.cur.n)
+            r.retire(r.ri);
         r.ri++;
         if (transfer)
             emit_transfer(r, in);
@@ -1481,6 +1532,10 @@ std::string locals(const Body& r)
     std::string s;
     for (uint32_t m = r.declared; m; m &= m - 1)
         s += (s.empty() ? "    uint32_t gr" : ", gr") + std::to_string(__builtin_ctz(m));
+    if (r.hl_declared & 1u)
+        s += s.empty() ? "    uint32_t ghi" : ", ghi";
+    if (r.hl_declared & 2u)
+        s += s.empty() ? "    uint32_t glo" : ", glo";
     return s.empty() ? s : s + ";\n";
 }
 

@@ -4,7 +4,8 @@
 # register instructions, in a run or on their own, from a load's window
 # (register instructions after the read in it),
 # into r0, twice, after a branch, after a second operation, long after,
-# in a run that starts in a load's window.
+# in a run that starts in a load's window, after MTHI/MTLO wrote over
+# the result.
 # Root counter 0 (system clock) is read after each read of the result and
 # stored with it, so a wait off by one cycle shows in RAM, and a block
 # ends after each. With a0 = 1 on entry, root counter 2 raises its
@@ -202,6 +203,15 @@ _start:
         addiu   $t1, $t1, 1
         .endr
         result  mfhi, $v1
+        # hi, then lo, written over after the operation in the same run
+        li      $a1, 0x1234
+        li      $a2, 0x4321
+        multu   $a1, $a2
+        mthi    $a1
+        result  mfhi, $v1
+        divu    $zero, $a2, $a1
+        mtlo    $a2
+        result  mflo, $v1
         # a loop whose read waits on each turn
         li      $t4, 20
 3:      divu    $zero, $t4, $a2
