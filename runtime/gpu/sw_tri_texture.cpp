@@ -708,7 +708,7 @@ struct BlockStart {
 // as they step), so that for 4-bit texels each coordinate is the top byte
 // and the byte offset (v * 2048 plus u / 2) takes one mask fewer.
 template <int kKind, int kUvShift>
-__attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_start(const RasterTarget& t, const NarrowTri& tri,
+__attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_start(const RasterTarget& t, const NarrowLanes& tri,
                                                                        const int* xs, const int* ys,
                                                                        const int* us, const int* vs,
                                                                        const uint32_t* cs, int bx0,
@@ -835,7 +835,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_sta
 // function's target. False, with nothing drawn, when a colour plane can
 // leave 0..255.
 template <int kDepth, bool kMark, int kKind>
-__attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_block_avx2(const RasterTarget& t, const NarrowTri& tri,
+__attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_block_avx2(const RasterTarget& t, const NarrowLanes& tri,
                                                                   const int* xs, const int* ys,
                                                                   const int* us, const int* vs, const uint32_t* cs,
                                                                   int bx0, const TexSetup& setup) {
@@ -1185,7 +1185,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
 // bytes at a time: past each array lies the next field of the record.
 template <int kKind>
 __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool block_start_avx512(
-    const RasterTarget& t, const NarrowTri& tri, const GrTriangle* g, int bx0, BlockStart<kKind>& s) {
+    const RasterTarget& t, const NarrowLanes& tri, const GrTriangle* g, int bx0, BlockStart<kKind>& s) {
     constexpr bool kBytes = kKind != 0;
     const __m128i x = _mm_loadu_si128((const __m128i*)g->u);  // u0 u1 u2 v0
     const __m128i y = _mm_loadu_si128((const __m128i*)g->v);  // v0 v1 v2 c0
@@ -1306,7 +1306,7 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool block_s
 // the set bit carried in with the first one.
 template <bool kMark, int kKind>
 __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool textured_block_avx512(
-    const RasterTarget& t, const NarrowTri& tri, const GrTriangle* g, int bx0, const TexSetup& setup,
+    const RasterTarget& t, const NarrowLanes& tri, const GrTriangle* g, int bx0, const TexSetup& setup,
     uint16_t set_bit) {
     // Modulated texels by byte offsets, as textured_block_avx2 has them.
     constexpr bool kBytes = kKind != 0;
@@ -1446,7 +1446,7 @@ template <bool kMark, int kKind, bool kShaded>
 __attribute__((target(SW_TRI_AVX512_TARGET), noinline)) void narrow_textured_avx512(
     const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g, int bx0, int bx1) {
     const TexSetup& setup = g_tex_setup;
-    NarrowTri tri;
+    NarrowLanes tri;
     const int ready = tri.setup(t, xs, ys, bx0, bx1);
     if (ready == 0) return;
     if (ready > 0 && setup.apart(t, tri.first, tri.last, bx0, bx1) &&
@@ -1468,7 +1468,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), noinline)) void narrow_textured_avx2(
     // The texel set-up is always the kept one: read at its fixed address
     // rather than through an argument.
     const TexSetup& setup = g_tex_setup;
-    NarrowTri tri;
+    NarrowLanes tri;
     const int ready = tri.setup(t, xs, ys, bx0, bx1);
     if (ready == 0) return;
     if (ready > 0 && setup.apart(t, tri.first, tri.last, bx0, bx1) &&
