@@ -427,21 +427,31 @@ struct NarrowTri {
     }
 
     // SmallTri::setup: 1 ready to draw, 0 nothing to draw, -1 the general
-    // form decides. lanes (NarrowLanes): the sorted x and y as vectors too.
+    // form decides. lanes (NarrowLanes): the sorted x and y as vectors too,
+    // loaded whole and put in order by the swaps' shuffles.
     __attribute__((always_inline)) int setup(const RasterTarget& t, const int* x, const int* y, int bx0, int bx1,
                                              __m128i* lanes = nullptr) {
         const int xa = x[0], xb = x[1], xc = x[2], ya = y[0], yb = y[1], yc = y[2];
         // Equal y keep their order, as SmallTri's index sort has them.
         int xt = xa, yt = ya, xm = xb, ym = yb, xl = xc, yl = yc;
-        if (ym < yt) std::swap(xt, xm), std::swap(yt, ym);
-        if (yl < ym) std::swap(xm, xl), std::swap(ym, yl);
-        if (ym < yt) std::swap(xt, xm), std::swap(yt, ym);
+        __m128i xv = _mm_setzero_si128(), yv = xv;
         if (lanes) {
-            __m128i xv = _mm_setr_epi32(xt, xm, xl, 0), yv = _mm_setr_epi32(yt, ym, yl, 0);
-            asm("" : "+x"(xv), "+x"(yv));
-            lanes[0] = xv;
-            lanes[1] = yv;
+            xv = _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)x), _mm_cvtsi32_si128(x[2]));
+            yv = _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)y), _mm_cvtsi32_si128(y[2]));
         }
+        if (ym < yt) {
+            std::swap(xt, xm), std::swap(yt, ym);
+            if (lanes) xv = _mm_shuffle_epi32(xv, 0xE1), yv = _mm_shuffle_epi32(yv, 0xE1);
+        }
+        if (yl < ym) {
+            std::swap(xm, xl), std::swap(ym, yl);
+            if (lanes) xv = _mm_shuffle_epi32(xv, 0xD8), yv = _mm_shuffle_epi32(yv, 0xD8);
+        }
+        if (ym < yt) {
+            std::swap(xt, xm), std::swap(yt, ym);
+            if (lanes) xv = _mm_shuffle_epi32(xv, 0xE1), yv = _mm_shuffle_epi32(yv, 0xE1);
+        }
+        if (lanes) lanes[0] = xv, lanes[1] = yv;
         if (yt == yl) return 0;
         // bx0 >= 0 bounds the least x; the rows test bounds yl - yt.
         if (yt < -kPackCoord || std::max(bx1, yl) > kPackCoord || yl - yt >= kRecipRows) return -1;
@@ -476,10 +486,11 @@ struct NarrowTri {
         return reach + slack < 2048;
     }
 };
+
 // NarrowTri with xT, xM, xB and yT, yM, yB in lanes 0..2 of two vectors
 // (lane 3 zero), for the edges that start from them (NarrowEdges::
-// pass_lanes): made where the sort leaves them in registers, as made at
-// their use every sorted scalar had to be kept.
+// pass_lanes): sorted with the scalars, as made from the scalars at their
+// use every sorted one had to be kept until then.
 struct NarrowLanes : NarrowTri {
     __m128i v[2];  // x, y
 
