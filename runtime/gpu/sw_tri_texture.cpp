@@ -1061,10 +1061,6 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
             _mm_storeu_si128((__m128i*)dst, _mm_blendv_epi8(_mm_loadu_si128((const __m128i*)dst), out, draw));
             if (kMark && _mm_movemask_epi8(draw) != 0) gpu_vram_dirty_mark_row_impl(row_y);
         };
-        // The colour planes' steps over two rows: B's planes and the next
-        // pass's both from A's.
-        const __m256i dy2[3] = {_mm256_add_epi32(dy[2], dy[2]), _mm256_add_epi32(dy[3], dy[3]),
-                                _mm256_add_epi32(dy[4], dy[4])};
         // Words of both rows back to rows: A's in the low half, B's in the high.
         const __m256i apart16 = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5, 8,
                                                  9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
@@ -1112,13 +1108,12 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
             __m256i out = _mm256_or_si256(_mm256_and_si256(tx, consts[kWordBit15]),
                                           _mm256_load_si256((const __m256i*)state->set_words));
             for (int c = 0; c < 3; ++c) {
-                __m256i pa = at[2 + c];
+                const __m256i pa = at[2 + c];
                 const __m256i pb = _mm256_add_epi32(pa, dy[2 + c]), pa_hi = _mm256_srli_epi32(pa, 16);
-                // The next pass's plane after A's last read, so that it
-                // steps in its own register (else it is made in another
-                // and moved back at the pass's end).
-                asm("" : "+x"(pa) : "x"(pb), "x"(pa_hi));
-                at[2 + c] = _mm256_add_epi32(pa, dy2[c]);
+                // The next pass's plane one row on from B's: by the one
+                // step, as a step over two rows would be made and kept on
+                // the stack for each plane.
+                at[2 + c] = _mm256_add_epi32(pb, dy[2 + c]);
                 const int k1 = c == 0 ? 11 : (c == 1 ? 5 : 10);
                 const __m256i f = _mm256_slli_epi16(_mm256_blend_epi16(pa_hi, pb, 0xAA), 12 - k1);
                 const __m256i ch = c == 0 ? _mm256_slli_epi16(tx, 11)
