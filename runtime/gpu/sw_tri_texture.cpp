@@ -1075,7 +1075,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
         // pass, or in an odd count's at the row B that is never stored.
         TwoRowEdges two_rows(edges);
         const bool turn_odd = s.turn_rows & 1;
-        uint16_t* turn_pass = turn_odd ? turn_line - stride : turn_line;
+        uint16_t* turn_pass = line + (size_t)(s.turn_rows & ~1) * stride;
         bool turn_b = turn_odd;
         for (;; y += 2, line += 2 * stride) {
             if (__builtin_expect(line == turn_pass, 0)) {
