@@ -427,14 +427,31 @@ struct NarrowTri {
     }
 
     // SmallTri::setup: 1 ready to draw, 0 nothing to draw, -1 the general
-    // form decides.
-    __attribute__((always_inline)) int setup(const RasterTarget& t, const int* x, const int* y, int bx0, int bx1) {
+    // form decides. lanes (NarrowLanes): the sorted x and y as vectors too,
+    // loaded whole and put in order by the swaps' shuffles.
+    __attribute__((always_inline)) int setup(const RasterTarget& t, const int* x, const int* y, int bx0, int bx1,
+                                             __m128i* lanes = nullptr) {
         const int xa = x[0], xb = x[1], xc = x[2], ya = y[0], yb = y[1], yc = y[2];
         // Equal y keep their order, as SmallTri's index sort has them.
         int xt = xa, yt = ya, xm = xb, ym = yb, xl = xc, yl = yc;
-        if (ym < yt) std::swap(xt, xm), std::swap(yt, ym);
-        if (yl < ym) std::swap(xm, xl), std::swap(ym, yl);
-        if (ym < yt) std::swap(xt, xm), std::swap(yt, ym);
+        __m128i xv = _mm_setzero_si128(), yv = xv;
+        if (lanes) {
+            xv = _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)x), _mm_cvtsi32_si128(x[2]));
+            yv = _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)y), _mm_cvtsi32_si128(y[2]));
+        }
+        if (ym < yt) {
+            std::swap(xt, xm), std::swap(yt, ym);
+            if (lanes) xv = _mm_shuffle_epi32(xv, 0xE1), yv = _mm_shuffle_epi32(yv, 0xE1);
+        }
+        if (yl < ym) {
+            std::swap(xm, xl), std::swap(ym, yl);
+            if (lanes) xv = _mm_shuffle_epi32(xv, 0xD8), yv = _mm_shuffle_epi32(yv, 0xD8);
+        }
+        if (ym < yt) {
+            std::swap(xt, xm), std::swap(yt, ym);
+            if (lanes) xv = _mm_shuffle_epi32(xv, 0xE1), yv = _mm_shuffle_epi32(yv, 0xE1);
+        }
+        if (lanes) lanes[0] = xv, lanes[1] = yv;
         if (yt == yl) return 0;
         // bx0 >= 0 bounds the least x; the rows test bounds yl - yt.
         if (yt < -kPackCoord || std::max(bx1, yl) > kPackCoord || yl - yt >= kRecipRows) return -1;
@@ -469,6 +486,19 @@ struct NarrowTri {
         return reach + slack < 2048;
     }
 };
+
+// NarrowTri with xT, xM, xB and yT, yM, yB in lanes 0..2 of two vectors
+// (lane 3 zero), for the edges that start from them (NarrowEdges::
+// pass_lanes): sorted with the scalars, as made from the scalars at their
+// use every sorted one had to be kept until then.
+struct NarrowLanes : NarrowTri {
+    __m128i v[2];  // x, y
+
+    __attribute__((always_inline)) int setup(const RasterTarget& t, const int* x, const int* y, int bx0, int bx1) {
+        return NarrowTri::setup(t, x, y, bx0, bx1, v);
+    }
+};
+
 static_assert(NarrowTri::colours_fit((int64_t)1 << 31, NarrowTri::kAlwaysFitRows) &&
                   !NarrowTri::colours_fit((int64_t)1 << 31, NarrowTri::kAlwaysFitRows + 1),
               "the largest rows1 that every gradient fits");
@@ -541,9 +571,8 @@ struct NarrowEdges {
         __m256d base;  // the starts at their first vertices, patterned (below)
     };
     __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) static PassLanes pass_lanes(
-        const NarrowTri& tri, const double (*k)[4] = kNarrowEdgeConst) {
-        const __m128i xs = _mm_setr_epi32(tri.xT, tri.xM, tri.xB, tri.xB);
-        const __m128i ys = _mm_setr_epi32(tri.yT, tri.yM, tri.yB, tri.yB);
+        const NarrowLanes& tri, const double (*k)[4] = kNarrowEdgeConst) {
+        const __m128i xs = tri.v[0], ys = tri.v[1];
         const __m128i x0 = _mm_shuffle_epi32(xs, 0x10), y0 = _mm_shuffle_epi32(ys, 0x10);  // lanes 0, 0, 1, 0
         PassLanes l;
         l.dx = _mm_sub_epi32(_mm_shuffle_epi32(xs, 0xA6), x0);  // lanes 2, 1, 2, 2
@@ -583,7 +612,7 @@ struct NarrowEdges {
     // 1 / dy that separates a quotient from the next integer (truncating
     // it is NarrowTri::slope), and every start lies below 2^47 (so the
     // multiply-adds round nothing).
-    __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) int init(const NarrowTri& tri, int bx0) {
+    __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) int init(const NarrowLanes& tri, int bx0) {
         cols1 = columns(tri, bx0);
         const double(*k)[4] = kNarrowEdgeConst;
         asm("" : "+r"(k));
@@ -603,7 +632,7 @@ struct NarrowEdges {
     // (nothing clipped above the triangle) the starts are the bases
     // themselves, so that the first row's columns do not wait for the
     // division.
-    __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) int init_avx512(const NarrowTri& tri, int bx0) {
+    __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) int init_avx512(const NarrowLanes& tri, int bx0) {
         cols1 = columns(tri, bx0);
         const PassLanes l = pass_lanes(tri);
         const __m256i magnitude = _mm256_cvttpd_epi64(_mm256_div_pd(l.n, l.dy));

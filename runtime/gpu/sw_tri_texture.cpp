@@ -696,6 +696,7 @@ struct BlockStart {
     NarrowEdges edges;
     uint16_t* line;       // the first row's block
     uint16_t* turn_line;  // the middle vertex's row
+    int turn_rows;        // its rows after the first
     uint16_t* end_line;   // one past the last row
 };
 
@@ -707,7 +708,7 @@ struct BlockStart {
 // as they step), so that for 4-bit texels each coordinate is the top byte
 // and the byte offset (v * 2048 plus u / 2) takes one mask fewer.
 template <int kKind, int kUvShift>
-__attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_start(const RasterTarget& t, const NarrowTri& tri,
+__attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_start(const RasterTarget& t, const NarrowLanes& tri,
                                                                        const int* xs, const int* ys,
                                                                        const int* us, const int* vs,
                                                                        const uint32_t* cs, int bx0,
@@ -821,7 +822,8 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_sta
     }
     const size_t stride = t.stride;
     s.line = t.pixels + (size_t)tri.first * stride + bx0;
-    s.turn_line = s.line + (size_t)(turn - tri.first) * stride;
+    s.turn_rows = turn - tri.first;
+    s.turn_line = s.line + (size_t)s.turn_rows * stride;
     s.end_line = s.line + (size_t)(tri.last + 1 - tri.first) * stride;
     return true;
 }
@@ -833,7 +835,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_sta
 // function's target. False, with nothing drawn, when a colour plane can
 // leave 0..255.
 template <int kDepth, bool kMark, int kKind>
-__attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_block_avx2(const RasterTarget& t, const NarrowTri& tri,
+__attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_block_avx2(const RasterTarget& t, const NarrowLanes& tri,
                                                                   const int* xs, const int* ys,
                                                                   const int* us, const int* vs, const uint32_t* cs,
                                                                   int bx0, const TexSetup& setup) {
@@ -1059,31 +1061,31 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
             _mm_storeu_si128((__m128i*)dst, _mm_blendv_epi8(_mm_loadu_si128((const __m128i*)dst), out, draw));
             if (kMark && _mm_movemask_epi8(draw) != 0) gpu_vram_dirty_mark_row_impl(row_y);
         };
-        // The colour planes' steps over two rows: B's planes and the next
-        // pass's both from A's.
-        const __m256i dy2[3] = {_mm256_add_epi32(dy[2], dy[2]), _mm256_add_epi32(dy[3], dy[3]),
-                                _mm256_add_epi32(dy[4], dy[4])};
         // Words of both rows back to rows: A's in the low half, B's in the high.
         const __m256i apart16 = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5, 8,
                                                  9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
-        // An odd last row is drawn as row A of a pass whose row B (past the
+        // The last pass's row A; for an odd count its row B (past the
         // last) is fetched but never stored.
         const int rows = tri.last - tri.first + 1;
-        uint16_t* const last_b = line + (size_t)(rows - 1) * stride;
-        // The last pass's row A where both its rows are drawn (for an odd
-        // count none is: its last pass stops at last_b first).
-        uint16_t* const last_pair = rows & 1 ? last_b : last_b - stride;
-        // The passes at whose row A or B the turn falls (one of them is
-        // reached; a turn at B moves the A one to the next pass).
+        const bool odd = rows & 1;
+        uint16_t* const last_pass = line + (size_t)((rows - 1) & ~1) * stride;
+        // The one pass the turn falls in, at its row A or (an odd number of
+        // rows on) its row B, which moves it to the next pass's row A: one
+        // test a pass. Without a turn (at the end) it falls past the last
+        // pass, or in an odd count's at the row B that is never stored.
         TwoRowEdges two_rows(edges);
-        uint16_t* turn_a = turn_line;
-        uint16_t* const turn_b = turn_line - stride;
+        const bool turn_odd = s.turn_rows & 1;
+        uint16_t* turn_pass = line + (size_t)(s.turn_rows & ~1) * stride;
+        bool turn_b = turn_odd;
         for (;; y += 2, line += 2 * stride) {
-            if (__builtin_expect(line == turn_a, 0)) {
-                two_rows.turn_at_a();
-            } else if (__builtin_expect(line == turn_b, 0)) {
-                two_rows.turn_at_b();
-                turn_a = line + 2 * stride;
+            if (__builtin_expect(line == turn_pass, 0)) {
+                if (turn_b) {
+                    two_rows.turn_at_b();
+                    turn_pass = line + 2 * stride;
+                    turn_b = false;
+                } else {
+                    two_rows.turn_at_a();
+                }
             }
             const __m256i span = two_rows.span();
             const __m256i idx_a = indices();
@@ -1106,13 +1108,12 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
             __m256i out = _mm256_or_si256(_mm256_and_si256(tx, consts[kWordBit15]),
                                           _mm256_load_si256((const __m256i*)state->set_words));
             for (int c = 0; c < 3; ++c) {
-                __m256i pa = at[2 + c];
+                const __m256i pa = at[2 + c];
                 const __m256i pb = _mm256_add_epi32(pa, dy[2 + c]), pa_hi = _mm256_srli_epi32(pa, 16);
-                // The next pass's plane after A's last read, so that it
-                // steps in its own register (else it is made in another
-                // and moved back at the pass's end).
-                asm("" : "+x"(pa) : "x"(pb), "x"(pa_hi));
-                at[2 + c] = _mm256_add_epi32(pa, dy2[c]);
+                // The next pass's plane one row on from B's: by the one
+                // step, as a step over two rows would be made and kept on
+                // the stack for each plane.
+                at[2 + c] = _mm256_add_epi32(pb, dy[2 + c]);
                 const int k1 = c == 0 ? 11 : (c == 1 ? 5 : 10);
                 const __m256i f = _mm256_slli_epi16(_mm256_blend_epi16(pa_hi, pb, 0xAA), 12 - k1);
                 const __m256i ch = c == 0 ? _mm256_slli_epi16(tx, 11)
@@ -1129,23 +1130,28 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
             const __m256i zeros = _mm256_permute4x64_epi64(
                 _mm256_shuffle_epi8(_mm256_cmpeq_epi16(tx, consts[kZero]), apart16), 0xD8);
             const __m256i draw = _mm256_andnot_si256(zeros, span);
-            if (__builtin_expect(line == last_b, 0)) {
-                put(line, _mm256_castsi256_si128(px), _mm256_castsi256_si128(draw), y);
+            // Both rows by one blend.
+            auto put_both = [&]() __attribute__((target("avx2"), always_inline)) {
+                const __m256i old = _mm256_inserti128_si256(
+                    _mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)line)),
+                    _mm_loadu_si128((const __m128i*)(line + stride)), 1);
+                const __m256i both = _mm256_blendv_epi8(old, px, draw);
+                _mm_storeu_si128((__m128i*)line, _mm256_castsi256_si128(both));
+                _mm_storeu_si128((__m128i*)(line + stride), _mm256_extracti128_si256(both, 1));
+                if (kMark) {
+                    const uint32_t drawn = (uint32_t)_mm256_movemask_epi8(draw);
+                    if (drawn & 0xFFFF) gpu_vram_dirty_mark_row_impl(y);
+                    if (drawn >> 16) gpu_vram_dirty_mark_row_impl(y + 1);
+                }
+            };
+            if (__builtin_expect(line == last_pass, 0)) {
+                if (odd)
+                    put(line, _mm256_castsi256_si128(px), _mm256_castsi256_si128(draw), y);
+                else
+                    put_both();
                 break;
             }
-            // Both rows by one blend.
-            const __m256i old = _mm256_inserti128_si256(
-                _mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)line)),
-                _mm_loadu_si128((const __m128i*)(line + stride)), 1);
-            const __m256i both = _mm256_blendv_epi8(old, px, draw);
-            _mm_storeu_si128((__m128i*)line, _mm256_castsi256_si128(both));
-            _mm_storeu_si128((__m128i*)(line + stride), _mm256_extracti128_si256(both, 1));
-            if (kMark) {
-                const uint32_t drawn = (uint32_t)_mm256_movemask_epi8(draw);
-                if (drawn & 0xFFFF) gpu_vram_dirty_mark_row_impl(y);
-                if (drawn >> 16) gpu_vram_dirty_mark_row_impl(y + 1);
-            }
-            if (line == last_pair) break;
+            put_both();
         }
     } else {
         uint16_t* stop = turn_line;
@@ -1174,7 +1180,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
 // bytes at a time: past each array lies the next field of the record.
 template <int kKind>
 __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool block_start_avx512(
-    const RasterTarget& t, const NarrowTri& tri, const GrTriangle* g, int bx0, BlockStart<kKind>& s) {
+    const RasterTarget& t, const NarrowLanes& tri, const GrTriangle* g, int bx0, BlockStart<kKind>& s) {
     constexpr bool kBytes = kKind != 0;
     const __m128i x = _mm_loadu_si128((const __m128i*)g->u);  // u0 u1 u2 v0
     const __m128i y = _mm_loadu_si128((const __m128i*)g->v);  // v0 v1 v2 c0
@@ -1281,7 +1287,8 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool block_s
     const int turn = s.edges.init_avx512(tri, bx0);
     const size_t stride = t.stride;
     s.line = t.pixels + (size_t)tri.first * stride + bx0;
-    s.turn_line = s.line + (size_t)(turn - tri.first) * stride;
+    s.turn_rows = turn - tri.first;
+    s.turn_line = s.line + (size_t)s.turn_rows * stride;
     s.end_line = s.line + (size_t)(tri.last + 1 - tri.first) * stride;
     return true;
 }
@@ -1294,7 +1301,7 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool block_s
 // the set bit carried in with the first one.
 template <bool kMark, int kKind>
 __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool textured_block_avx512(
-    const RasterTarget& t, const NarrowTri& tri, const GrTriangle* g, int bx0, const TexSetup& setup,
+    const RasterTarget& t, const NarrowLanes& tri, const GrTriangle* g, int bx0, const TexSetup& setup,
     uint16_t set_bit) {
     // Modulated texels by byte offsets, as textured_block_avx2 has them.
     constexpr bool kBytes = kKind != 0;
@@ -1434,7 +1441,7 @@ template <bool kMark, int kKind, bool kShaded>
 __attribute__((target(SW_TRI_AVX512_TARGET), noinline)) void narrow_textured_avx512(
     const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g, int bx0, int bx1) {
     const TexSetup& setup = g_tex_setup;
-    NarrowTri tri;
+    NarrowLanes tri;
     const int ready = tri.setup(t, xs, ys, bx0, bx1);
     if (ready == 0) return;
     if (ready > 0 && setup.apart(t, tri.first, tri.last, bx0, bx1) &&
@@ -1456,7 +1463,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), noinline)) void narrow_textured_avx2(
     // The texel set-up is always the kept one: read at its fixed address
     // rather than through an argument.
     const TexSetup& setup = g_tex_setup;
-    NarrowTri tri;
+    NarrowLanes tri;
     const int ready = tri.setup(t, xs, ys, bx0, bx1);
     if (ready == 0) return;
     if (ready > 0 && setup.apart(t, tri.first, tri.last, bx0, bx1) &&

@@ -734,7 +734,7 @@ struct EdgeLanes {
     bool halves_equal;
 };
 
-__attribute__((target(SW_TRI_AVX2_TARGET))) EdgeLanes narrow_edges(const sw::NarrowTri& tri, int bx0, bool scalar) {
+__attribute__((target(SW_TRI_AVX2_TARGET))) EdgeLanes narrow_edges(const sw::NarrowLanes& tri, int bx0, bool scalar) {
     sw::NarrowEdges e;
     EdgeLanes l;
     l.end = scalar ? e.init_scalar(tri, bx0) : e.init(tri, bx0);
@@ -766,7 +766,7 @@ TEST(SwTriangleSetUp, NarrowEdgesMatchTheEdgeRules) {
     long turns = 0;
     for (int i = 0; i < 300000; ++i) {
         const NarrowCase c = random_narrow(rng);
-        sw::NarrowTri tri;
+        sw::NarrowLanes tri;
         if (tri.setup(c.t, c.x, c.y, c.bx0, c.bx1) != 1) continue;
         const bool upper = tri.first < tri.yM;
         const int64_t s_short = upper ? tri.s_upper : tri.s_lower;
@@ -776,7 +776,7 @@ TEST(SwTriangleSetUp, NarrowEdgesMatchTheEdgeRules) {
         turns += turn;
         // Clip columns about the block's (the random targets' cover every
         // column).
-        sw::NarrowTri clip = tri;
+        sw::NarrowLanes clip = tri;
         clip.cl = c.bx0 + rng.range(-2, 9);
         clip.cr = c.bx0 + rng.range(-1, 10);
         for (const bool scalar : {false, true}) {
