@@ -29,9 +29,6 @@ uint64_t g_pollhack_vblank_count;
 
 namespace {
 
-// Nonzero: every packet takes the general way (gp0_set_fast_path).
-int32_t s_general_only;
-
 void exec_settings(uint32_t cmd, uint32_t w) {
     switch (cmd) {
     case 0xE1:
@@ -494,7 +491,7 @@ void gp0_dispatch_command(uint32_t cmd) {
     if (cmd >= 0xE1 && cmd <= 0xE6) return exec_settings(cmd, fifo.gp0_cmd_buf[0]);
 }
 
-void gp0_set_fast_path(int on) { s_general_only = on ? 0 : 1; }
+void gp0_set_fast_path(int on) { ws_work_armed = (ws_work_armed & ~2) | (on ? 0 : 2); }
 
 namespace {
 
@@ -530,7 +527,7 @@ __attribute__((noinline)) void general_packet(uint32_t cmd) {
 template <bool kTex, bool kQuad, bool kShaded, bool kMod = false>
 __attribute__((always_inline)) inline void polygon_packet(uint32_t cmd, const uint32_t* words) {
     ++fifo.gp0_opcode_count[cmd];
-    if (!ws_work_pending(s_general_only)) return plain_polygon<kTex, kQuad, kShaded, kMod>(cmd, words);
+    if (!ws_work_pending()) return plain_polygon<kTex, kQuad, kShaded, kMod>(cmd, words);
     general_packet(cmd);
 }
 
@@ -596,7 +593,7 @@ void gp0_execute_command() {
     if (cmd >= 0x20 && cmd <= 0x3F) return gp0_exec_table.of[cmd]();
     ++fifo.gp0_opcode_count[cmd];
     // rectangles and sprites skip the general steps as polygons do
-    if (cmd >= 0x60 && cmd <= 0x7F && !ws_work_pending(s_general_only)) return exec_plain_rect(cmd);
+    if (cmd >= 0x60 && cmd <= 0x7F && !ws_work_pending()) return exec_plain_rect(cmd);
     general_packet(cmd);
 }
 

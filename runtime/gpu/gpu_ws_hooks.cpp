@@ -82,7 +82,10 @@ const GpuWsHooks* g_gpu_ws = &kNoWs;
 const GpuWsHooks* const gpu_ws_hooks_neutral_row = &kNoWs;
 const GpuGlBankHooks* g_gpu_gl_banks = &kNoBanks;
 
-void gpu_set_ws_hooks(const GpuWsHooks* hooks) { g_gpu_ws = hooks ? hooks : &kNoWs; }
+void gpu_set_ws_hooks(const GpuWsHooks* hooks) {
+    g_gpu_ws = hooks ? hooks : &kNoWs;
+    ws_arm_work();
+}
 const GpuWsHooks* gpu_ws_hooks_neutral(void) { return &kNoWs; }
 void gpu_set_gl_bank_hooks(const GpuGlBankHooks* hooks) { g_gpu_gl_banks = hooks ? hooks : &kNoBanks; }
 
@@ -98,6 +101,14 @@ uint32_t ws_local_viewport_state_values[16];
 int32_t ws_local_viewport_state_value_count;
 uint32_t ws_nw_left_hud_packet_lo, ws_nw_left_hud_packet_hi;
 uint32_t g_bg2d_host_base, g_bg2d_host_size, g_bg2d_host_generation;
+int32_t ws_work_armed;
+
+void ws_arm_work(void) {
+    const bool pending = (ws_mode | ws_view_manual | ws_local_viewport_cfg |
+                          (int32_t)(ws_view_camera_addr | g_bg2d_host_size)) != 0 ||
+                         g_gpu_ws != &kNoWs;
+    ws_work_armed = (ws_work_armed & ~1) | (pending ? 1 : 0);
+}
 
 WsPrimitiveRole ws_primitive_roles[WS_ROLE_ENTRIES];
 WsPacketTag ws_screen_mask_tags[WS_TAG_ENTRIES];
@@ -130,6 +141,7 @@ void gpu_ws_clear_config(void) {
     memset(ws_feedback_rect_tags, 0, sizeof ws_feedback_rect_tags);
     ws_ui_prepass_count = 0;
     ws_engine_clear();
+    ws_arm_work();
 }
 
 int gpu_triangle_rejected(const int32_t* xs, const int32_t* ys, int a, int b) {

@@ -63,6 +63,14 @@ uint64_t gpu_ws_packet_hash(const uint32_t* words, int count);
 // Clears settings and tables back to "widescreen off".
 void gpu_ws_clear_config(void);
 
+// Nonzero while GP0 execution must take its general way: bit 0 while a
+// widescreen mode, a view, the host backdrop area, a split-screen
+// configuration or an installed widescreen row is set, bit 1 while the fast
+// path is off. One word, so that each packet tests it once; every writer of
+// those settings (the row included) re-arms it by ws_arm_work().
+extern int32_t ws_work_armed;
+void ws_arm_work(void);
+
 // ---- records GP0 execution keeps ----
 extern uint32_t s_bg_phase_frame;
 extern int32_t s_bg_phase_over;

@@ -12,16 +12,10 @@
 
 namespace gpu {
 
-// Wide-picture work a packet may meet: a widescreen mode, a view, the host
-// backdrop area, a split-screen configuration or an installed widescreen
-// row. Without any, every step below leaves the packet as the console has it.
-// `also`: a caller's own word, nonzero to count as pending too (one test for
-// both).
-inline bool ws_work_pending(int32_t also = 0) {
-    return (also | ws_mode | ws_view_manual | ws_local_viewport_cfg |
-            (int32_t)(ws_view_camera_addr | g_bg2d_host_size)) != 0 ||
-           g_gpu_ws != gpu_ws_hooks_neutral_row;
-}
+// Wide-picture work a packet may meet, or the fast path off (the armed
+// word, gpu_ws_state.h). Without any, every step below leaves the packet as
+// the console has it.
+inline bool ws_work_pending() { return ws_work_armed != 0; }
 
 // Before dispatch of every packet in fifo.gp0_cmd_buf.
 void ws_packet_prestep(uint32_t cmd);

@@ -183,6 +183,7 @@ void gpu_ws_set_view_anchor(uint32_t camera, uint32_t min, uint32_t max, uint32_
     ws_view_min_addr = min;
     ws_view_max_addr = max;
     ws_view_active_addr = active;
+    ws_arm_work();
     gr_wide_set_view(0, 0, 0, 0);
 }
 
@@ -197,6 +198,7 @@ void gpu_ws_set_manual_view_anchor(int on, int32_t anchor) {
         const int32_t E = extra();
         const int32_t a = anchor < -E ? -E : anchor > E ? E : anchor;
         ws_view_manual = 1;
+        ws_arm_work();
         ws_view = WsView{E + a, E - a, a, 0, 0};
         ws_view_frame = now();
         gr_wide_set_view(view_scene() ? 1 : 0, a, 0, 0);
@@ -207,6 +209,7 @@ void gpu_ws_set_manual_view_anchor(int on, int32_t anchor) {
         gr_wide_set_view(0, 0, 0, 0);
     }
     ws_view_manual = 0;
+    ws_arm_work();
 }
 
 WsView ws_bg2d_layer_view(int index) {
@@ -323,6 +326,7 @@ void gpu_ws_bg2d_configure(uint32_t layer_base, uint32_t ring_base, uint32_t map
 void gpu_ws_bg2d_set_host_arena(uint32_t base, uint32_t size) {
     g_bg2d_host_base = base & 0x1FFFFFFFu;
     g_bg2d_host_size = size < 32 || (g_bg2d_host_base & 31) ? 0 : size;
+    ws_arm_work();
 }
 
 void gpu_ws_bg2d_set_parent_links(int on) { s_bg.parent_links = on != 0; }

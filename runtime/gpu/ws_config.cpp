@@ -71,6 +71,7 @@ void gpu_ws_configure(int num, int den, uint32_t anchor_addr, int hud_sprt, int 
     ws_hud_sprt = hud_sprt;
     rows_update();
     ws_nw_sync_target();
+    ws_arm_work();
 }
 
 void gpu_ws_set_full_2d(int on) { g_cfg.full_2d = on != 0; }

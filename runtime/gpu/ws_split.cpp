@@ -139,6 +139,7 @@ void gpu_ws_set_local_viewport_state_gate(uint32_t addr, const uint32_t* values,
 
 void gpu_ws_set_netplay_local_viewport(int active, int slot) {
     ws_local_viewport_cfg = active != 0;
+    ws_arm_work();
     g_cfg.viewport_slot = slot == 1;
     rows_update();
     ws_nw_sync_target();

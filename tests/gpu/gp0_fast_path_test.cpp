@@ -19,6 +19,9 @@
 #include "gpu/gpu_vram_dirty.h"
 #include "gpu/gpu_ws_hooks.h"
 #include "gpu/gpu_ws_state.h"
+#include "gpu/gpu_ws_steps.h"
+#include "gpu/ws_bg2d.h"
+#include "gpu/ws_engine.h"
 #include "gpu/gr_neighbours.h"
 #include "gpu/sw_renderer.h"
 #include "psx_memory.h"
@@ -451,6 +454,7 @@ protected:
         gpu_vram_dirty_clear();
         if (s.layer) gpu_set_ws_hooks(&kLayer);
         s.arm();
+        ws_arm_work();  // the settings were written directly, not by their setters
         if (s.roles) mark_wide_packets(stream);
         gpu_write_gp0(0xE3000000u);
         gpu_write_gp0(0xE4000000u | 639u | (479u << 10));
@@ -527,6 +531,56 @@ TEST_F(Gp0FastPath, RandomStreamsLeaveWhatTheGeneralPathLeaves) {
 // included) and the FIFO stands where it would: a state change between two
 // packets of one run is seen by the next, the dirty rows, the census (with
 // each packet's source address) and the counters are the same.
+// Each setter of a wide-picture setting re-arms the one word packets test:
+// set, packets go the general way; cleared, the short way again. The fast
+// path switch keeps its own bit, so clearing a setting under it leaves the
+// general way on.
+TEST_F(Gp0FastPath, EverySetterArmsTheGeneralWay) {
+    struct Case {
+        const char* name;
+        void (*set)();
+        void (*clear)();
+    };
+    const Case cases[] = {
+        {"mode", [] { gpu_ws_configure(16, 9, 0, 0, 2); }, [] { gpu_ws_configure(4, 3, 0, 0, 0); }},
+        {"split-screen viewport", [] { gpu_ws_set_netplay_local_viewport(1, 0); },
+         [] { gpu_ws_set_netplay_local_viewport(0, 0); }},
+        {"view camera", [] { gpu_ws_set_view_anchor(0x1F800176u, 0, 0, 0); },
+         [] { gpu_ws_set_view_anchor(0, 0, 0, 0); }},
+        {"manual view", [] { gpu_ws_set_manual_view_anchor(1, 5); }, [] { gpu_ws_set_manual_view_anchor(0, 0); }},
+        {"host backdrop area", [] { gpu_ws_bg2d_set_host_arena(0x80100000u, 0x400); },
+         [] { gpu_ws_bg2d_set_host_arena(0, 0); }},
+        {"widescreen row", [] { gpu_set_ws_hooks(&kLayer); }, [] { gpu_set_ws_hooks(nullptr); }},
+    };
+    gpu_init();
+    gpu_ws_clear_config();
+    gp0_set_fast_path(0);
+    EXPECT_TRUE(ws_work_pending());
+    gp0_set_fast_path(1);
+    EXPECT_FALSE(ws_work_pending());
+    for (const Case& c : cases) {
+        gpu_ws_clear_config();
+        EXPECT_FALSE(ws_work_pending()) << c.name;
+        c.set();
+        EXPECT_TRUE(ws_work_pending()) << c.name;
+        c.clear();
+        EXPECT_FALSE(ws_work_pending()) << c.name;
+        // under the fast path switch the setting's clearing keeps the general way
+        gp0_set_fast_path(0);
+        c.set();
+        c.clear();
+        EXPECT_TRUE(ws_work_pending()) << c.name;
+        gp0_set_fast_path(1);
+        EXPECT_FALSE(ws_work_pending()) << c.name;
+        // and a setting set under it survives the switch's return
+        gp0_set_fast_path(0);
+        c.set();
+        gp0_set_fast_path(1);
+        EXPECT_TRUE(ws_work_pending()) << c.name;
+        c.clear();
+    }
+}
+
 TEST_F(Gp0FastPath, RunsOfWordsLeaveWhatTheirWordsLeave) {
     for (const Setting& s : {kSettings[0], kSettings[3], kSettings[6]}) {
         for (const bool duties : {false, true}) {
