@@ -179,8 +179,9 @@ inline void setup_textured_draw(uint32_t colour, int semi, int raw) {
 // them before its draw). Every attempt stops for one of the three reasons,
 // so the count of attempts (s_texcorr[0], unused) is the sum of the
 // others, taken when read.
+// Off is the usual case: its count falls through.
 inline void prepare_texture_triangle(int, int, int) {
-    if (!s_texture_correction_enabled) {
+    if (__builtin_expect(!s_texture_correction_enabled, 1)) {
         ++s_texcorr[2];
         return;
     }
