@@ -243,13 +243,74 @@ bool replay(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t t
 // d, so that the two stay the same byte for byte) and the batch the
 // difference, so the run goes on as worked out; else nothing changes.
 // Flattened: the words' decode inline, not a call a word.
-__attribute__((noinline, flatten)) bool other_as_clean(CPUState* ctx, uint32_t& pf, uint32_t pc, uint32_t info,
-                                                       uint32_t to, bool miss)
+//
+// A shadow's outcome is a function of its slot and free cycles, `to`, the
+// miss and the words it walks with their fetch points hitting: a resume
+// point meets the same few callees' shadows time after time, so a success
+// is remembered and taken again once its words and hits are seen to hold.
+constexpr uint32_t kShadowWords = 5; // a shadow holds at most 5 free cycles
+constexpr uint32_t kShadowEntries = 64;
+struct ShadowMemo {
+    uint32_t pc;
+    uint32_t key; // d | free << 5 | to << 8 | miss << 16 | first fetch << 17, 0 unused
+    uint32_t n;   // the words walked
+    uint32_t words[kShadowWords];
+};
+ShadowMemo s_shadow[kShadowEntries];
+
+inline uint32_t shadow_key(uint32_t d, uint32_t free, uint32_t to, bool miss, uint32_t info)
+{
+    return d | free << 5 | (to & 0xFFu) << 8 | (miss ? 1u : 0u) << 16 | (info & 0x100u) << 9;
+}
+
+inline ShadowMemo& shadow_entry(uint32_t pc, uint32_t d)
+{
+    return s_shadow[((pc >> 2) ^ (pc >> 9) ^ d) & (kShadowEntries - 1u)];
+}
+
+// The twin's state into ctx and the difference into the batch, the slot d
+// emptied after `steps` of the run's steps took its free cycles (the
+// class in the body's word is the caller's to clear).
+inline __attribute__((always_inline)) void as_clean(CPUState* ctx, uint32_t d, uint32_t steps)
+{
+    ctx->load_stall[d] = 0;
+    ctx->load_stall[32] = (uint8_t)ctx->pending_load_delay;
+    ctx->load_stall_slot = (uint8_t)d;
+    ctx->last_load_reg = kNone;
+    ctx->pending_load_reg = kNone;
+    g_psx_cyc_batch -= steps;
+}
+
+// A shadow whose walk is remembered, its words and their hits the same:
+// other_as_clean_walk's outcome without its decode.
+inline __attribute__((always_inline)) bool shadow_known_in(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t to,
+                                                            bool miss)
+{
+    const uint32_t d = ctx->load_stall_slot;
+    if (d - 1u >= 31u)
+        return false;
+    const ShadowMemo& m = shadow_entry(pc, d);
+    if (m.pc != pc || m.key != shadow_key(d, ctx->load_stall[d], to, miss, info))
+        return false;
+    for (uint32_t j = 0; j < m.n; j++) {
+        const uint32_t a = pc + 4u * j;
+        if (word_at(a) != m.words[j] || (fetch_point(a, j, info) && !psx_icache_hit(a)))
+            return false;
+    }
+    as_clean(ctx, d, m.n);
+    return true;
+}
+
+__attribute__((noinline)) bool shadow_known(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t to, bool miss)
+{
+    return shadow_known_in(ctx, pc, info, to, miss);
+}
+
+__attribute__((noinline, flatten)) bool other_as_clean_walk(CPUState* ctx, uint32_t& pf, uint32_t pc, uint32_t info,
+                                                            uint32_t to, bool miss)
 {
     const uint32_t cls = (pf & PSX_BODY_LD_MASK) >> PSX_BODY_LD_SHIFT;
-    constexpr uint32_t kFlags = PSX_BODY_ALL & ~PSX_BODY_IRQ;
-    if (((info >> 16) & 0xFFu) != PSX_LD_CLEAN || cls == PSX_LD_CLEAN || cls == PSX_LD_UNKNOWN ||
-        (pf & (PSX_BODY_WALK | PSX_BODY_MISS_AT | kFlags)) != kFlags || g_psx_load_delay != 1)
+    if (g_psx_load_delay != 1)
         return false;
     const bool pending = cls < PSX_LD_SHADOW(1, 1);
     uint32_t d, free, i = 0;
@@ -266,7 +327,7 @@ __attribute__((noinline, flatten)) bool other_as_clean(CPUState* ctx, uint32_t& 
     }
     if (free == 0)
         return false;
-    const uint32_t first = i;
+    const uint32_t first = i, free0 = free;
     for (; free != 0 && i < to; i++) {
         const uint32_t a = pc + 4u * i;
         if (fetch_point(a, i, info) && !psx_icache_hit(a))
@@ -280,14 +341,47 @@ __attribute__((noinline, flatten)) bool other_as_clean(CPUState* ctx, uint32_t& 
         (i == first && (pending || ctx->load_stall[32] != (uint8_t)ctx->pending_load_delay ||
                         ctx->last_load_reg != kNone)))
         return false;
-    ctx->load_stall[d] = 0;
-    ctx->load_stall[32] = (uint8_t)ctx->pending_load_delay;
-    ctx->load_stall_slot = (uint8_t)d;
-    ctx->last_load_reg = kNone;
-    ctx->pending_load_reg = kNone;
-    g_psx_cyc_batch -= i - first;
+    // a shadow's walk of some words: its outcome reads nothing else
+    if (!pending && i != first && free0 <= kShadowWords) {
+        ShadowMemo& m = shadow_entry(pc, d);
+        m.pc = pc;
+        m.key = shadow_key(d, free0, to, miss, info);
+        m.n = i;
+        for (uint32_t j = 0; j < i; j++)
+            m.words[j] = word_at(pc + 4u * j);
+    }
+    as_clean(ctx, d, i - first);
     pf &= ~PSX_BODY_LD_MASK;
     return true;
+}
+
+// The tests of other_as_clean_walk that read the body's word and the run's
+// class alone, so that its usual rejections (a run worked out in another
+// class, the state clean or unknown, the run walked) take no frame.
+inline __attribute__((always_inline)) bool may_be_clean(uint32_t pf, uint32_t info)
+{
+    const uint32_t cls = (pf & PSX_BODY_LD_MASK) >> PSX_BODY_LD_SHIFT;
+    constexpr uint32_t kFlags = PSX_BODY_ALL & ~PSX_BODY_IRQ;
+    return ((info >> 16) & 0xFFu) == PSX_LD_CLEAN && cls != PSX_LD_CLEAN && cls != PSX_LD_UNKNOWN &&
+           (pf & (PSX_BODY_WALK | PSX_BODY_MISS_AT | kFlags)) == kFlags;
+}
+
+// A shadow may be remembered (past may_be_clean).
+inline __attribute__((always_inline)) bool shadow_first(uint32_t pf)
+{
+    return ((pf & PSX_BODY_LD_MASK) >> PSX_BODY_LD_SHIFT) >= PSX_LD_SHADOW(1, 1) && g_psx_load_delay == 1;
+}
+
+inline __attribute__((always_inline)) bool other_as_clean(CPUState* ctx, uint32_t& pf, uint32_t pc, uint32_t info,
+                                                          uint32_t to, bool miss)
+{
+    if (!may_be_clean(pf, info))
+        return false;
+    if (shadow_first(pf) && shadow_known(ctx, pc, info, to, miss)) {
+        pf &= ~PSX_BODY_LD_MASK;
+        return true;
+    }
+    return other_as_clean_walk(ctx, pf, pc, info, to, miss);
 }
 
 uint32_t walk_from(uint32_t pf) { return (pf & PSX_BODY_WALK) ? (pf >> 16) & 0x7Fu : 0u; }
@@ -527,11 +621,10 @@ __attribute__((noinline)) uint32_t enter_word(const CPUState* ctx, int carried, 
            (quiet || irq_state_quiet(ctx) ? PSX_BODY_IRQ : 0u) | psx_body_ld_class(ctx) << PSX_BODY_LD_SHIFT;
 }
 
-// psx_body_end for a run off its worked-out outcome, apart so that the
-// usual end takes no frame
-__attribute__((noinline)) uint32_t end_off(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info)
+// end_off past a shadow it remembers
+__attribute__((noinline)) uint32_t end_replay(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info)
 {
-    if (other_as_clean(ctx, pf, pc, info, info & 0xFFu, false))
+    if (may_be_clean(pf, info) && other_as_clean_walk(ctx, pf, pc, info, info & 0xFFu, false))
         return (pf & 0xFFFFu) | PSX_BODY_COMMIT;
     if (!replay(ctx, pc, info, walk_from(pf), info & 0xFFu, walk_miss(pf), miss_at(pf), clock_plain(pf)))
         return refresh(ctx, b, pf & 0x7Fu);
@@ -541,6 +634,16 @@ __attribute__((noinline)) uint32_t end_off(CPUState* ctx, PsxBody* b, uint32_t p
          psx_body_ld_class(ctx) << PSX_BODY_LD_SHIFT;
     b->dl = psx_body_deadline(pf);
     return pf;
+}
+
+// psx_body_end for a run off its worked-out outcome, apart so that the
+// usual end takes no frame; a callee's usual shadow at a resume point, its
+// walk remembered, goes no further
+__attribute__((noinline)) uint32_t end_off(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info)
+{
+    if (may_be_clean(pf, info) && shadow_first(pf) && shadow_known_in(ctx, pc, info, info & 0xFFu, false))
+        return (pf & 0xFFFFu & ~PSX_BODY_LD_MASK) | PSX_BODY_COMMIT;
+    return end_replay(ctx, b, pf, pc, info);
 }
 
 } // namespace
