@@ -581,37 +581,63 @@ inline __attribute__((always_inline)) void fill_line_from(uint32_t line)
 // devices and so dl: the sum of the two, all that is read of them, comes
 // out as miss_take leaves it. The batch's limit goes as a flush of it
 // leaves it (0 only forces the full rules on the next charge outside).
-template <uint32_t W, bool Lead>
-inline __attribute__((always_inline)) uint32_t line_miss(PsxBody* b, uint32_t pf, uint64_t p)
+template <uint32_t W, bool Lead, class Form>
+inline __attribute__((always_inline)) uint32_t line_miss(PsxBody* b, uint32_t pf, Form p)
 {
     constexpr uint32_t cost = 7u - W;
     // after a miss of kind 3 the point may still be taken where it changes
-    // nothing of that miss's run (bit 3)
-    const uint32_t after = Lead ? 0u : ((uint32_t)p & 8u) << 27;
-    static_assert((8u << 27) == PSX_BODY_MISS_AT, "bit 3 of the point lifts the test of PSX_BODY_MISS_AT");
-    const uint32_t off = ((uint32_t)(p >> 32) ^ pf) & (((0xFFFFu & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT) ^ after);
+    // nothing of that miss's run
+    const uint32_t after = Lead ? 0u : p.after();
+    const uint32_t off = (p.expect() ^ pf) & (((0xFFFFu & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT) ^ after);
     if (__builtin_expect(off != 0, 0))
-        return packed_short(b, pf, p);
+        return packed_short(b, pf, p.full());
     // a batch counting from minus an earlier miss's charge (miss_take's)
     // reads here as far beyond dl: such a point takes the full way
     const uint32_t batch = g_psx_cyc_batch, filled = batch + cost;
-    const uint64_t end = (uint64_t)batch + cost + (uint32_t)(p >> 48);
+    const uint64_t end = (uint64_t)batch + cost + p.k();
     if (__builtin_expect(end >= b->dl, 0))
-        return packed_short(b, pf, p);
+        return packed_short(b, pf, p.full());
     if (Lead) {
         CPUState* ctx = b->ctx;
         ctx->load_stall[ctx->load_stall_slot] = 0;
         ctx->load_stall_slot = 0;
     }
     g_psx_cyc_batch_limit = 0;
-    fill_line_from<W>((uint32_t)p & 0x801FFFF0u);
+    fill_line_from<W>(p.line());
     g_psx_cyc_batch = filled;
     // a miss of kind 3 goes to its outcome, unless one before it in the run
     // already does
-    if (!Lead && (p & 6u) == 6u && !(pf & PSX_BODY_MISS_AT))
-        return pf | PSX_BODY_MISS_AT | ((uint32_t)(p >> 21) & 0x7Fu) << 23;
+    if (!Lead && p.kind3() && !(pf & PSX_BODY_MISS_AT))
+        return pf | PSX_BODY_MISS_AT | p.i() << 23;
     return pf;
 }
+
+// A point packed whole (PSX_BODY_PACK), as line_miss reads it.
+struct WholeForm {
+    uint64_t p;
+    uint32_t i() const { return (uint32_t)(p >> 21) & 0x7Fu; }
+    uint32_t line() const { return (uint32_t)p & 0x801FFFF0u; }
+    uint32_t k() const { return (uint32_t)(p >> 48); }
+    uint32_t expect() const { return (uint32_t)(p >> 32); }
+    uint32_t after() const { return ((uint32_t)p & 8u) << 27; }
+    bool kind3() const { return (p & 6u) == 6u; }
+    uint64_t full() const { return p; }
+};
+static_assert((8u << 27) == PSX_BODY_MISS_AT, "bit 3 of the point lifts the test of PSX_BODY_MISS_AT");
+
+// A point packed short (PSX_BODY_PACK_SHORT) at word W of its line.
+template <uint32_t W>
+struct ShortForm {
+    uint32_t s;
+    uint32_t i() const { return s >> 21 & 0x7Fu; }
+    uint32_t line() const { return s & 0x801FFFF0u; }
+    uint32_t k() const { return s & (PSX_BODY_SHORT_K - 1u); }
+    uint32_t expect() const { return PSX_BODY_EXPECT(PSX_LD_CLEAN); }
+    uint32_t after() const { return s & PSX_BODY_MISS_AT; }
+    bool kind3() const { return (s & 0x30000000u) == 0x30000000u; }
+    uint64_t full() const { return psx_body_pack_full(s, W); }
+};
+static_assert(PSX_BODY_MISS_AT == 0x40000000u, "bit 30 of a short point lifts the test of PSX_BODY_MISS_AT");
 
 // psx_body_enter's word when it must be read: quiet, the chain handed the
 // word over with a quiet interrupt state.
@@ -753,14 +779,22 @@ uint32_t psx_body_lead_b(PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where)
     return miss_short(b->ctx, b, pf, PointApart{pc, where}, 1u);
 }
 
-uint32_t psx_body_lead_w0(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<0, true>(b, pf, p); }
-uint32_t psx_body_lead_w1(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<1, true>(b, pf, p); }
-uint32_t psx_body_lead_w2(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<2, true>(b, pf, p); }
-uint32_t psx_body_lead_w3(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<3, true>(b, pf, p); }
-uint32_t psx_body_miss_w0(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<0, false>(b, pf, p); }
-uint32_t psx_body_miss_w1(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<1, false>(b, pf, p); }
-uint32_t psx_body_miss_w2(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<2, false>(b, pf, p); }
-uint32_t psx_body_miss_w3(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<3, false>(b, pf, p); }
+uint32_t psx_body_lead_w0(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<0, true>(b, pf, WholeForm{p}); }
+uint32_t psx_body_lead_w1(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<1, true>(b, pf, WholeForm{p}); }
+uint32_t psx_body_lead_w2(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<2, true>(b, pf, WholeForm{p}); }
+uint32_t psx_body_lead_w3(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<3, true>(b, pf, WholeForm{p}); }
+uint32_t psx_body_miss_w0(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<0, false>(b, pf, WholeForm{p}); }
+uint32_t psx_body_miss_w1(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<1, false>(b, pf, WholeForm{p}); }
+uint32_t psx_body_miss_w2(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<2, false>(b, pf, WholeForm{p}); }
+uint32_t psx_body_miss_w3(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<3, false>(b, pf, WholeForm{p}); }
+uint32_t psx_body_lead_s0(PsxBody* b, uint32_t pf, uint32_t p) { return line_miss<0, true>(b, pf, ShortForm<0>{p}); }
+uint32_t psx_body_lead_s1(PsxBody* b, uint32_t pf, uint32_t p) { return line_miss<1, true>(b, pf, ShortForm<1>{p}); }
+uint32_t psx_body_lead_s2(PsxBody* b, uint32_t pf, uint32_t p) { return line_miss<2, true>(b, pf, ShortForm<2>{p}); }
+uint32_t psx_body_lead_s3(PsxBody* b, uint32_t pf, uint32_t p) { return line_miss<3, true>(b, pf, ShortForm<3>{p}); }
+uint32_t psx_body_miss_s0(PsxBody* b, uint32_t pf, uint32_t p) { return line_miss<0, false>(b, pf, ShortForm<0>{p}); }
+uint32_t psx_body_miss_s1(PsxBody* b, uint32_t pf, uint32_t p) { return line_miss<1, false>(b, pf, ShortForm<1>{p}); }
+uint32_t psx_body_miss_s2(PsxBody* b, uint32_t pf, uint32_t p) { return line_miss<2, false>(b, pf, ShortForm<2>{p}); }
+uint32_t psx_body_miss_s3(PsxBody* b, uint32_t pf, uint32_t p) { return line_miss<3, false>(b, pf, ShortForm<3>{p}); }
 
 uint32_t psx_body_end(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info)
 {

@@ -124,6 +124,23 @@ static inline uint64_t psx_body_pack_where(uint64_t p)
            PSX_RUN_INFO(0u, (uint32_t)p & 1u, (uint32_t)(p >> 40) & 0xFFu);
 }
 
+/* The usual packed point in half the bytes (a 32-bit constant at the call
+   site): a run worked out from a clean load-delay state and a charge k
+   below PSX_BODY_SHORT_K, as most points are. The line and i as
+   PSX_BODY_PACK has them; k in bits 0-2, the first fetch bit 3, the kind
+   bits 28-29 and bit 30 PSX_BODY_PACK's bit 3. The entry
+   (psx_body_lead_s0 ...) knows the fetch's word. */
+#define PSX_BODY_SHORT_K 8u
+#define PSX_BODY_PACK_SHORT(pc, i, k, kind, first_fetch, after)                                             \
+    (((uint32_t)(pc) & 0x801FFFF0u) | ((uint32_t)(k) & (PSX_BODY_SHORT_K - 1u)) | ((first_fetch) ? 8u : 0u) | \
+     ((uint32_t)(i) & 0x7Fu) << 21 | ((uint32_t)(kind) & 3u) << 28 | ((after) ? 0x40000000u : 0u))
+/* The packed point (PSX_BODY_PACK) of a short one at word w of its line. */
+static inline uint64_t psx_body_pack_full(uint32_t s, uint32_t w)
+{
+    return (uint64_t)((s & 0x8FFFFFF0u) | (w & 3u) << 28 | (s >> 3 & 1u) | (s >> 27 & 6u) | (s >> 27 & 8u)) |
+           (uint64_t)PSX_BODY_EXPECT(PSX_LD_CLEAN) << 32 | (uint64_t)(s & (PSX_BODY_SHORT_K - 1u)) << 48;
+}
+
 /* Load-delay bytes i ... of ctx (load_stall[0 ... 32], then the slot, the
    last and the pending register, one after another) set in one store, v's
    low byte at i. */
@@ -296,6 +313,15 @@ uint32_t psx_body_miss_w0(PsxBody* b, uint32_t pf, uint64_t p);
 uint32_t psx_body_miss_w1(PsxBody* b, uint32_t pf, uint64_t p);
 uint32_t psx_body_miss_w2(PsxBody* b, uint32_t pf, uint64_t p);
 uint32_t psx_body_miss_w3(PsxBody* b, uint32_t pf, uint64_t p);
+/* The same for a point packed short (PSX_BODY_PACK_SHORT). */
+uint32_t psx_body_lead_s0(PsxBody* b, uint32_t pf, uint32_t p);
+uint32_t psx_body_lead_s1(PsxBody* b, uint32_t pf, uint32_t p);
+uint32_t psx_body_lead_s2(PsxBody* b, uint32_t pf, uint32_t p);
+uint32_t psx_body_lead_s3(PsxBody* b, uint32_t pf, uint32_t p);
+uint32_t psx_body_miss_s0(PsxBody* b, uint32_t pf, uint32_t p);
+uint32_t psx_body_miss_s1(PsxBody* b, uint32_t pf, uint32_t p);
+uint32_t psx_body_miss_s2(PsxBody* b, uint32_t pf, uint32_t p);
+uint32_t psx_body_miss_s3(PsxBody* b, uint32_t pf, uint32_t p);
 /* The end of a run whose word is not the one it was worked out for: with
    PSX_BODY_COMMIT the emitted commit holds (with PSX_BODY_MISS_AT kept, the
    outcome of that miss), else the rest of its events replayed and the

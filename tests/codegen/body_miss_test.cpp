@@ -1,6 +1,6 @@
-// The entries of a run's usual taken fetch miss, with the point packed: the
-// refill goes into the batch only while it ends before the body's device
-// distance, and the clock takes it from there on; either
+// The entries of a run's usual taken fetch miss, with the point packed whole
+// or in 32 bits: the refill goes into the batch only while it ends before
+// the body's device distance, and the clock takes it from there on; either
 // way the line's tags, the load-delay state, the word returned and the
 // sum of clock and batch come out the same.
 #include <gtest/gtest.h>
@@ -14,11 +14,13 @@
 
 namespace {
 
-typedef uint32_t (*Entry)(PsxBody*, uint32_t, uint64_t);
+typedef uint32_t (*WholeEntry)(PsxBody*, uint32_t, uint64_t);
+typedef uint32_t (*ShortEntry)(PsxBody*, uint32_t, uint32_t);
 
 struct Case {
     const char* name;
-    Entry entry;
+    WholeEntry whole; // or
+    ShortEntry short_entry;
     uint32_t pc, i, k, kind;
     bool after; // a miss of kind 3 taken before in the run, which this one keeps
 };
@@ -39,13 +41,20 @@ void clean_state(CPUState* ctx)
 TEST(BodyMiss, TheRefillStaysInTheBatchOnlyUpToTheDevicesDistance)
 {
     const Case cases[] = {
-        {"lead_w0", psx_body_lead_w0, 0x00047290u, 0, 0x3FFEu, 1, false},
-        {"lead_w1", psx_body_lead_w1, 0x801FFFF4u, 127, 9, 1, false},
-        {"lead_w3", psx_body_lead_w3, 0x0004729Cu, 3, 0, 1, false},
-        {"miss_w2", psx_body_miss_w2, 0x00010008u, 6, 40, 2, false},
-        {"miss_w3", psx_body_miss_w3, 0x8001000Cu, 17, 23, 3, false},
-        {"miss_w1 after", psx_body_miss_w1, 0x00010004u, 9, 12, 3, true},
-        {"miss_w0 after", psx_body_miss_w0, 0x00012340u, 11, 47, 2, true},
+        {"lead_w0", psx_body_lead_w0, nullptr, 0x00047290u, 0, 0x3FFEu, 1, false},
+        {"lead_w1", psx_body_lead_w1, nullptr, 0x801FFFF4u, 127, 9, 1, false},
+        {"lead_w3", psx_body_lead_w3, nullptr, 0x0004729Cu, 3, 0, 1, false},
+        {"miss_w2", psx_body_miss_w2, nullptr, 0x00010008u, 6, 40, 2, false},
+        {"miss_w3", psx_body_miss_w3, nullptr, 0x8001000Cu, 17, 23, 3, false},
+        {"miss_w1 after", psx_body_miss_w1, nullptr, 0x00010004u, 9, 12, 3, true},
+        {"miss_w0 after", psx_body_miss_w0, nullptr, 0x00012340u, 11, 47, 2, true},
+        {"lead_s0", nullptr, psx_body_lead_s0, 0x00047290u, 0, 5, 1, false},
+        {"lead_s2", nullptr, psx_body_lead_s2, 0x801FFFF8u, 127, 7, 1, false},
+        {"lead_s3", nullptr, psx_body_lead_s3, 0x0004729Cu, 3, 0, 1, false},
+        {"miss_s1", nullptr, psx_body_miss_s1, 0x00010004u, 2, 6, 2, false},
+        {"miss_s3", nullptr, psx_body_miss_s3, 0x8001000Cu, 94, 4, 3, false},
+        {"miss_s2 after", nullptr, psx_body_miss_s2, 0x00012348u, 7, 3, 2, true},
+        {"miss_s0 after", nullptr, psx_body_miss_s0, 0x00012340u, 11, 7, 3, true},
     };
     const int32_t active = g_psx_icache_active;
     const uint64_t clock = psx_cycle_count, next = psx_next_service_cycle;
@@ -75,7 +84,9 @@ TEST(BodyMiss, TheRefillStaysInTheBatchOnlyUpToTheDevicesDistance)
             const uint64_t dl = b0 + c.k + cost + (in_batch ? 1u : 0u);
             PsxBody b = {dl, 0, 0, 0, ctx.get()};
             const uint32_t pf = PSX_BODY_EXPECT(PSX_LD_CLEAN) | PSX_BODY_IRQ | (c.after ? PSX_BODY_MISS_AT | 5u << 23 : 0u);
-            const uint32_t got = c.entry(&b, pf, PSX_BODY_PACK(c.pc, c.i, c.k, c.kind, 0, PSX_LD_CLEAN, c.after));
+            const uint32_t got =
+                c.whole ? c.whole(&b, pf, PSX_BODY_PACK(c.pc, c.i, c.k, c.kind, 0, PSX_LD_CLEAN, c.after))
+                        : c.short_entry(&b, pf, PSX_BODY_PACK_SHORT(c.pc, c.i, c.k, c.kind, 0, c.after));
             EXPECT_EQ(got, c.kind == 3 && !c.after ? pf | PSX_BODY_MISS_AT | c.i << 23 : pf);
             EXPECT_EQ(psx_cycle_count + uint64_t(int64_t(int32_t(g_psx_cyc_batch))), c0 + b0 + cost);
             if (in_batch) {

@@ -285,7 +285,8 @@ TEST(CodegenAnalysis, PackedMissPointsGiveBackTheirAddressAndRun)
     };
     const Case cases[] = {{0x00000000u, 0, 0, 1, 0, 0},          {0x00047298u, 5, 17, 2, 1, 110},
                           {0x801FFFFCu, 127, 0x3FFFu, 3, 1, 255}, {0x80010014u, 64, 0x2001u, 1, 0, 186},
-                          {0x00010008u, 3, 9, 3, 0, 37}};
+                          {0x00010008u, 3, 9, 3, 0, 37},         {0x8001FFF4u, 127, 7, 3, 1, 0},
+                          {0x00047298u, 5, 7, 2, 0, 0},          {0x0001000Cu, 1, 3, 2, 1, 0}};
     for (const Case& c : cases) {
         ASSERT_TRUE(PSX_BODY_PACKS(c.pc));
         const uint64_t p = PSX_BODY_PACK(c.pc, c.i, c.k, c.kind, c.ff, c.cls, c.kind == 3);
@@ -297,6 +298,12 @@ TEST(CodegenAnalysis, PackedMissPointsGiveBackTheirAddressAndRun)
         EXPECT_EQ(p & 0x801FFFF0u, c.pc & ~0xFu) << std::hex << c.pc;
         EXPECT_EQ(uint32_t(p >> 48), c.k) << std::hex << c.pc;
         EXPECT_EQ(uint32_t(p >> 32) & 0x4000FFFFu, PSX_BODY_EXPECT(c.cls)) << std::hex << c.pc;
+        // a clean run's point with a small k also in 32 bits, which give the
+        // same point back at the fetch's word
+        if (c.cls == PSX_LD_CLEAN && c.k < PSX_BODY_SHORT_K)
+            EXPECT_EQ(psx_body_pack_full(PSX_BODY_PACK_SHORT(c.pc, c.i, c.k, c.kind, c.ff, c.kind == 3), c.pc >> 2),
+                      p)
+                << std::hex << c.pc;
     }
     for (uint32_t pc : {0x00200000u, 0x1F000000u, 0xA0010000u, 0x80010002u})
         EXPECT_FALSE(PSX_BODY_PACKS(pc)) << std::hex << pc;
@@ -319,8 +326,14 @@ TEST(CodegenAnalysis, PackedMissPointsGiveBackTheirAddressAndRun)
             const uint32_t line = uint32_t(std::strtoul(t.c_str() + ne + 5, nullptr, 16));
             const size_t call = t.find("pf = psx_body_", ne);
             ASSERT_NE(call, std::string::npos);
-            if (t.compare(call, 20, "pf = psx_body_lead_w") == 0 || t.compare(call, 20, "pf = psx_body_miss_w") == 0) {
-                const uint64_t pk = std::strtoull(t.c_str() + t.find("(&b, pf, ", call) + 9, nullptr, 16);
+            const bool whole =
+                t.compare(call, 20, "pf = psx_body_lead_w") == 0 || t.compare(call, 20, "pf = psx_body_miss_w") == 0;
+            const bool short_form =
+                t.compare(call, 20, "pf = psx_body_lead_s") == 0 || t.compare(call, 20, "pf = psx_body_miss_s") == 0;
+            if (whole || short_form) {
+                const uint64_t c = std::strtoull(t.c_str() + t.find("(&b, pf, ", call) + 9, nullptr, 16);
+                const uint64_t pk = whole ? c : psx_body_pack_full(uint32_t(c), line >> 2);
+                EXPECT_TRUE(whole || c <= 0xFFFFFFFFu) << std::hex << c;
                 EXPECT_EQ(psx_body_pack_pc(pk), line);
                 // the entry is the one for the fetch's word in its line
                 EXPECT_EQ(t[call + 20], char('0' + ((line >> 2) & 3u))) << std::hex << line;

@@ -420,11 +420,18 @@ void fetch_in_run(Body& r, uint32_t a)
         // fetches miss often, and a call kept apart costs a jump there and
         // one back on top of the site's own bytes.
         r.line("if (__builtin_expect_with_probability(" + tag + ", 0, 0.1))");
+        // in a 32-bit constant where it fits (a clean class, a small k)
+        const bool short_form = r.cur.cls == PSX_LD_CLEAN && r.cur.k_bound[i] < PSX_BODY_SHORT_K;
         char p[40];
-        std::snprintf(p, sizeof p, "0x%016llXull",
-                      (unsigned long long)PSX_BODY_PACK(pc, i, r.cur.k_bound[i], r.cur.kind[i], r.cur.first_fetch,
-                                                        r.cur.cls, r.cur.noop_after_miss[i]));
-        r.line(std::string("    pf = ") + (r.cur.kind[i] == 1 ? "psx_body_lead_w" : "psx_body_miss_w") +
+        if (short_form)
+            std::snprintf(p, sizeof p, "0x%08Xu",
+                          PSX_BODY_PACK_SHORT(pc, i, r.cur.k_bound[i], r.cur.kind[i], r.cur.first_fetch,
+                                              r.cur.noop_after_miss[i]));
+        else
+            std::snprintf(p, sizeof p, "0x%016llXull",
+                          (unsigned long long)PSX_BODY_PACK(pc, i, r.cur.k_bound[i], r.cur.kind[i],
+                                                            r.cur.first_fetch, r.cur.cls, r.cur.noop_after_miss[i]));
+        r.line(std::string("    pf = psx_body_") + (r.cur.kind[i] == 1 ? "lead_" : "miss_") + (short_form ? "s" : "w") +
                std::to_string((pc >> 2) & 3u) + "(&b, pf, " + p + ");");
     } else if (r.cur.kind[i] != 0 && pc <= 0x9FFFFFFFu) {
         r.line("if (__builtin_expect(" + tag + ", 0))");
