@@ -577,6 +577,8 @@ uint32_t psx_body_enter(CPUState* ctx, PsxBody* b, int carried, uint32_t force)
 {
     b->force = force;
     b->ctx = ctx;
+    b->prev = g_psx_body_cur;
+    g_psx_body_cur = b;
     const uintptr_t quiet = g_psx_body_entry_quiet;
     g_psx_body_entry_quiet = 0;
     const bool handed_quiet = carried && quiet == g_psx_body_entry;
@@ -650,14 +652,14 @@ uint32_t psx_body_lead_b(PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where)
     return miss_short(b->ctx, b, pf, PointApart{pc, where}, 1u);
 }
 
-uint32_t psx_body_lead_w0(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<0, true>(b, pf, p); }
-uint32_t psx_body_lead_w1(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<1, true>(b, pf, p); }
-uint32_t psx_body_lead_w2(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<2, true>(b, pf, p); }
-uint32_t psx_body_lead_w3(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<3, true>(b, pf, p); }
-uint32_t psx_body_miss_w0(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<0, false>(b, pf, p); }
-uint32_t psx_body_miss_w1(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<1, false>(b, pf, p); }
-uint32_t psx_body_miss_w2(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<2, false>(b, pf, p); }
-uint32_t psx_body_miss_w3(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<3, false>(b, pf, p); }
+uint32_t psx_body_lead_w0(uint32_t pf, uint64_t p) { return line_miss<0, true>(g_psx_body_cur, pf, p); }
+uint32_t psx_body_lead_w1(uint32_t pf, uint64_t p) { return line_miss<1, true>(g_psx_body_cur, pf, p); }
+uint32_t psx_body_lead_w2(uint32_t pf, uint64_t p) { return line_miss<2, true>(g_psx_body_cur, pf, p); }
+uint32_t psx_body_lead_w3(uint32_t pf, uint64_t p) { return line_miss<3, true>(g_psx_body_cur, pf, p); }
+uint32_t psx_body_miss_w0(uint32_t pf, uint64_t p) { return line_miss<0, false>(g_psx_body_cur, pf, p); }
+uint32_t psx_body_miss_w1(uint32_t pf, uint64_t p) { return line_miss<1, false>(g_psx_body_cur, pf, p); }
+uint32_t psx_body_miss_w2(uint32_t pf, uint64_t p) { return line_miss<2, false>(g_psx_body_cur, pf, p); }
+uint32_t psx_body_miss_w3(uint32_t pf, uint64_t p) { return line_miss<3, false>(g_psx_body_cur, pf, p); }
 
 uint32_t psx_body_end(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info)
 {

@@ -320,7 +320,7 @@ TEST(CodegenAnalysis, PackedMissPointsGiveBackTheirAddressAndRun)
             const size_t call = t.find("pf = psx_body_", ne);
             ASSERT_NE(call, std::string::npos);
             if (t.compare(call, 20, "pf = psx_body_lead_w") == 0 || t.compare(call, 20, "pf = psx_body_miss_w") == 0) {
-                const uint64_t pk = std::strtoull(t.c_str() + t.find("(&b, pf, ", call) + 9, nullptr, 16);
+                const uint64_t pk = std::strtoull(t.c_str() + t.find("(pf, ", call) + 5, nullptr, 16);
                 EXPECT_EQ(psx_body_pack_pc(pk), line);
                 // the entry is the one for the fetch's word in its line
                 EXPECT_EQ(t[call + 20], char('0' + ((line >> 2) & 3u))) << std::hex << line;
