@@ -706,6 +706,8 @@ uint32_t psx_body_enter(CPUState* ctx, PsxBody* b, int carried, uint32_t force)
 {
     b->force = force;
     b->ctx = ctx;
+    b->prev = g_psx_body_cur;
+    g_psx_body_cur = b;
     const uintptr_t quiet = g_psx_body_entry_quiet;
     g_psx_body_entry_quiet = 0;
     const bool handed_quiet = carried && quiet == g_psx_body_entry;
@@ -779,22 +781,22 @@ uint32_t psx_body_lead_b(PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where)
     return miss_short(b->ctx, b, pf, PointApart{pc, where}, 1u);
 }
 
-uint32_t psx_body_lead_w0(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<0, true>(b, pf, WholeForm{p}); }
-uint32_t psx_body_lead_w1(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<1, true>(b, pf, WholeForm{p}); }
-uint32_t psx_body_lead_w2(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<2, true>(b, pf, WholeForm{p}); }
-uint32_t psx_body_lead_w3(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<3, true>(b, pf, WholeForm{p}); }
-uint32_t psx_body_miss_w0(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<0, false>(b, pf, WholeForm{p}); }
-uint32_t psx_body_miss_w1(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<1, false>(b, pf, WholeForm{p}); }
-uint32_t psx_body_miss_w2(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<2, false>(b, pf, WholeForm{p}); }
-uint32_t psx_body_miss_w3(PsxBody* b, uint32_t pf, uint64_t p) { return line_miss<3, false>(b, pf, WholeForm{p}); }
-uint32_t psx_body_lead_s0(PsxBody* b, uint32_t pf, uint32_t p) { return line_miss<0, true>(b, pf, ShortForm<0>{p}); }
-uint32_t psx_body_lead_s1(PsxBody* b, uint32_t pf, uint32_t p) { return line_miss<1, true>(b, pf, ShortForm<1>{p}); }
-uint32_t psx_body_lead_s2(PsxBody* b, uint32_t pf, uint32_t p) { return line_miss<2, true>(b, pf, ShortForm<2>{p}); }
-uint32_t psx_body_lead_s3(PsxBody* b, uint32_t pf, uint32_t p) { return line_miss<3, true>(b, pf, ShortForm<3>{p}); }
-uint32_t psx_body_miss_s0(PsxBody* b, uint32_t pf, uint32_t p) { return line_miss<0, false>(b, pf, ShortForm<0>{p}); }
-uint32_t psx_body_miss_s1(PsxBody* b, uint32_t pf, uint32_t p) { return line_miss<1, false>(b, pf, ShortForm<1>{p}); }
-uint32_t psx_body_miss_s2(PsxBody* b, uint32_t pf, uint32_t p) { return line_miss<2, false>(b, pf, ShortForm<2>{p}); }
-uint32_t psx_body_miss_s3(PsxBody* b, uint32_t pf, uint32_t p) { return line_miss<3, false>(b, pf, ShortForm<3>{p}); }
+uint32_t psx_body_lead_w0(uint32_t pf, uint64_t p) { return line_miss<0, true>(g_psx_body_cur, pf, WholeForm{p}); }
+uint32_t psx_body_lead_w1(uint32_t pf, uint64_t p) { return line_miss<1, true>(g_psx_body_cur, pf, WholeForm{p}); }
+uint32_t psx_body_lead_w2(uint32_t pf, uint64_t p) { return line_miss<2, true>(g_psx_body_cur, pf, WholeForm{p}); }
+uint32_t psx_body_lead_w3(uint32_t pf, uint64_t p) { return line_miss<3, true>(g_psx_body_cur, pf, WholeForm{p}); }
+uint32_t psx_body_miss_w0(uint32_t pf, uint64_t p) { return line_miss<0, false>(g_psx_body_cur, pf, WholeForm{p}); }
+uint32_t psx_body_miss_w1(uint32_t pf, uint64_t p) { return line_miss<1, false>(g_psx_body_cur, pf, WholeForm{p}); }
+uint32_t psx_body_miss_w2(uint32_t pf, uint64_t p) { return line_miss<2, false>(g_psx_body_cur, pf, WholeForm{p}); }
+uint32_t psx_body_miss_w3(uint32_t pf, uint64_t p) { return line_miss<3, false>(g_psx_body_cur, pf, WholeForm{p}); }
+uint32_t psx_body_lead_s0(uint32_t pf, uint32_t p) { return line_miss<0, true>(g_psx_body_cur, pf, ShortForm<0>{p}); }
+uint32_t psx_body_lead_s1(uint32_t pf, uint32_t p) { return line_miss<1, true>(g_psx_body_cur, pf, ShortForm<1>{p}); }
+uint32_t psx_body_lead_s2(uint32_t pf, uint32_t p) { return line_miss<2, true>(g_psx_body_cur, pf, ShortForm<2>{p}); }
+uint32_t psx_body_lead_s3(uint32_t pf, uint32_t p) { return line_miss<3, true>(g_psx_body_cur, pf, ShortForm<3>{p}); }
+uint32_t psx_body_miss_s0(uint32_t pf, uint32_t p) { return line_miss<0, false>(g_psx_body_cur, pf, ShortForm<0>{p}); }
+uint32_t psx_body_miss_s1(uint32_t pf, uint32_t p) { return line_miss<1, false>(g_psx_body_cur, pf, ShortForm<1>{p}); }
+uint32_t psx_body_miss_s2(uint32_t pf, uint32_t p) { return line_miss<2, false>(g_psx_body_cur, pf, ShortForm<2>{p}); }
+uint32_t psx_body_miss_s3(uint32_t pf, uint32_t p) { return line_miss<3, false>(g_psx_body_cur, pf, ShortForm<3>{p}); }
 
 uint32_t psx_body_end(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info)
 {

@@ -38,6 +38,15 @@ extern uintptr_t g_psx_body_entry_quiet;
    starts, so a body started by anything else reads 0. */
 extern uint32_t g_psx_call_gen;
 
+/* The running translated body's record: set by each body as it starts
+   (psx_body_enter, the one before kept in the record) and put back by its
+   exits, so that it nests with direct calls; put back too where a frame
+   with bodies on it is left without their exits (the exception frame's
+   return, the scheduler's escape) and kept per fiber. The taken misses'
+   entries read it in place of an argument. */
+struct PsxBody;
+extern struct PsxBody* g_psx_body_cur;
+
 #ifdef __cplusplus
 }
 #endif

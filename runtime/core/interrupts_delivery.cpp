@@ -12,6 +12,7 @@
 
 #include "psx_dispatch.h"
 #include "config/psx_switches.h"
+#include "core/body_carry.h"
 #include "core/dma.h"
 #include "core/mod_hooks.h"
 #include "core/psx_fiber.h"
@@ -179,6 +180,7 @@ struct DeliveryFrame {
     uint32_t saved_snapshot_depth;
     FunctionEntryContext mod_ctx;
     jmp_buf saved_jmpbuf;
+    struct PsxBody* saved_body;
 };
 
 // Runs the guest's exception handler and decides what the interrupted
@@ -283,6 +285,8 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
     if (f.cleared_safe_pc)
         g_dirty_safe_resume_pc = 0;
     memcpy(f.saved_jmpbuf, exception_jmpbuf, sizeof(jmp_buf));
+    // the handler's RFE leaves its bodies without their exits
+    f.saved_body = g_psx_body_cur;
     f.saved_phase = g_exec_phase;
     g_exec_phase = 3;
     f.saved_depth = g_psx_dispatch_depth;
@@ -321,6 +325,7 @@ void deliver(CPUState* ctx, uint32_t pending, uint32_t latch)
 
     // 9. after the handler
     memcpy(exception_jmpbuf, f.saved_jmpbuf, sizeof(jmp_buf));
+    g_psx_body_cur = f.saved_body;
     g_exception_owner_fiber = f.prev_owner;
     g_pending_exception_longjmp = f.prev_pending;
     g_dirty_interp_active = f.saved_interp;

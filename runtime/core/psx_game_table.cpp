@@ -83,6 +83,7 @@ uint32_t* g_psx_game_route_kept;
 uintptr_t g_psx_body_carry;
 uintptr_t g_psx_body_entry;
 uintptr_t g_psx_body_entry_quiet;
+struct PsxBody* g_psx_body_cur;
 uint32_t g_psx_call_gen;
 
 void psx_game_table_register(const psx_game_table* table)

@@ -15,6 +15,7 @@
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
 #include "config/psx_switches.h"
+#include "core/body_carry.h"
 #include "core/cpu_exceptions.h"
 #include "core/interrupts.h"
 #include "core/mod_hooks.h"
@@ -402,6 +403,8 @@ uint32_t psx_scheduler_run(CPUState* ctx)
     g_in_scheduler_run = 1;
     g_sched_escape.kind = PSX_SCHED_ESC_NONE;
     s_sched_fiber = psx_fiber_current();
+    // the bodies the escape's frames held left without their exits
+    struct PsxBody* const body_at_run = g_psx_body_cur;
 
     if (setjmp(g_scheduler_jmpbuf) != 0) {
         // The unwound frames held these; nothing restores them now.
@@ -419,6 +422,7 @@ uint32_t psx_scheduler_run(CPUState* ctx)
         g_psx_cyc_bb_defer = 0;
         g_psx_cyc_batch = 0;
         g_psx_cyc_batch_limit = 0;
+        g_psx_body_cur = body_at_run;
     }
 
     for (;;) {

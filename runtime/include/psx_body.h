@@ -74,6 +74,7 @@ typedef struct PsxBody {
     uint32_t tk;
     uint32_t force;
     CPUState* ctx; /* the body's machine, for the calls that take b alone */
+    struct PsxBody* prev; /* g_psx_body_cur as the body found it */
 } PsxBody;
 
 /* A run as the out-of-line paths see it: its first instruction's address
@@ -250,7 +251,8 @@ extern "C" {
 #endif
 
 /* A function body's start: its word (carried: the chain handed the
-   predecessor's whole word over), dl, tk, fmr and force. */
+   predecessor's whole word over), dl, tk, fmr and force; b the running
+   body, the one before kept in b->prev for the body's exits to put back. */
 uint32_t psx_body_enter(CPUState* ctx, PsxBody* b, int carried, uint32_t force);
 /* A body's exit through its epilogue: nothing carried to the next body,
    the depth's end (psx_cyc_bb_defer_end). */
@@ -304,24 +306,26 @@ uint32_t psx_body_miss_b(PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where);
 /* psx_body_miss_b for a point of kind 1. */
 uint32_t psx_body_lead_b(PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where);
 /* psx_body_miss_b and psx_body_lead_b with the point packed
-   (PSX_BODY_PACK), one entry for each word of the line the fetch is at. */
-uint32_t psx_body_lead_w0(PsxBody* b, uint32_t pf, uint64_t p);
-uint32_t psx_body_lead_w1(PsxBody* b, uint32_t pf, uint64_t p);
-uint32_t psx_body_lead_w2(PsxBody* b, uint32_t pf, uint64_t p);
-uint32_t psx_body_lead_w3(PsxBody* b, uint32_t pf, uint64_t p);
-uint32_t psx_body_miss_w0(PsxBody* b, uint32_t pf, uint64_t p);
-uint32_t psx_body_miss_w1(PsxBody* b, uint32_t pf, uint64_t p);
-uint32_t psx_body_miss_w2(PsxBody* b, uint32_t pf, uint64_t p);
-uint32_t psx_body_miss_w3(PsxBody* b, uint32_t pf, uint64_t p);
+   (PSX_BODY_PACK), one entry for each word of the line the fetch is at,
+   on the running body (g_psx_body_cur): these are the most common calls,
+   and the body's address would cost each of them an argument. */
+uint32_t psx_body_lead_w0(uint32_t pf, uint64_t p);
+uint32_t psx_body_lead_w1(uint32_t pf, uint64_t p);
+uint32_t psx_body_lead_w2(uint32_t pf, uint64_t p);
+uint32_t psx_body_lead_w3(uint32_t pf, uint64_t p);
+uint32_t psx_body_miss_w0(uint32_t pf, uint64_t p);
+uint32_t psx_body_miss_w1(uint32_t pf, uint64_t p);
+uint32_t psx_body_miss_w2(uint32_t pf, uint64_t p);
+uint32_t psx_body_miss_w3(uint32_t pf, uint64_t p);
 /* The same for a point packed short (PSX_BODY_PACK_SHORT). */
-uint32_t psx_body_lead_s0(PsxBody* b, uint32_t pf, uint32_t p);
-uint32_t psx_body_lead_s1(PsxBody* b, uint32_t pf, uint32_t p);
-uint32_t psx_body_lead_s2(PsxBody* b, uint32_t pf, uint32_t p);
-uint32_t psx_body_lead_s3(PsxBody* b, uint32_t pf, uint32_t p);
-uint32_t psx_body_miss_s0(PsxBody* b, uint32_t pf, uint32_t p);
-uint32_t psx_body_miss_s1(PsxBody* b, uint32_t pf, uint32_t p);
-uint32_t psx_body_miss_s2(PsxBody* b, uint32_t pf, uint32_t p);
-uint32_t psx_body_miss_s3(PsxBody* b, uint32_t pf, uint32_t p);
+uint32_t psx_body_lead_s0(uint32_t pf, uint32_t p);
+uint32_t psx_body_lead_s1(uint32_t pf, uint32_t p);
+uint32_t psx_body_lead_s2(uint32_t pf, uint32_t p);
+uint32_t psx_body_lead_s3(uint32_t pf, uint32_t p);
+uint32_t psx_body_miss_s0(uint32_t pf, uint32_t p);
+uint32_t psx_body_miss_s1(uint32_t pf, uint32_t p);
+uint32_t psx_body_miss_s2(uint32_t pf, uint32_t p);
+uint32_t psx_body_miss_s3(uint32_t pf, uint32_t p);
 /* The end of a run whose word is not the one it was worked out for: with
    PSX_BODY_COMMIT the emitted commit holds (with PSX_BODY_MISS_AT kept, the
    outcome of that miss), else the rest of its events replayed and the

@@ -9,13 +9,14 @@
 #include <memory>
 
 #include "psx_body.h"
+#include "core/body_carry.h"
 #include "psx_guest_clock.h"
 #include "psx_timing.h"
 
 namespace {
 
-typedef uint32_t (*WholeEntry)(PsxBody*, uint32_t, uint64_t);
-typedef uint32_t (*ShortEntry)(PsxBody*, uint32_t, uint32_t);
+typedef uint32_t (*WholeEntry)(uint32_t, uint64_t);
+typedef uint32_t (*ShortEntry)(uint32_t, uint32_t);
 
 struct Case {
     const char* name;
@@ -82,11 +83,14 @@ TEST(BodyMiss, TheRefillStaysInTheBatchOnlyUpToTheDevicesDistance)
             // a distance the body holds short of the devices': one beyond the
             // refill's end keeps the fast path, at it the clock takes the miss
             const uint64_t dl = b0 + c.k + cost + (in_batch ? 1u : 0u);
-            PsxBody b = {dl, 0, 0, 0, ctx.get()};
+            PsxBody b = {dl, 0, 0, 0, ctx.get(), nullptr};
+            PsxBody* const running = g_psx_body_cur;
+            g_psx_body_cur = &b;
             const uint32_t pf = PSX_BODY_EXPECT(PSX_LD_CLEAN) | PSX_BODY_IRQ | (c.after ? PSX_BODY_MISS_AT | 5u << 23 : 0u);
             const uint32_t got =
-                c.whole ? c.whole(&b, pf, PSX_BODY_PACK(c.pc, c.i, c.k, c.kind, 0, PSX_LD_CLEAN, c.after))
-                        : c.short_entry(&b, pf, PSX_BODY_PACK_SHORT(c.pc, c.i, c.k, c.kind, 0, c.after));
+                c.whole ? c.whole(pf, PSX_BODY_PACK(c.pc, c.i, c.k, c.kind, 0, PSX_LD_CLEAN, c.after))
+                        : c.short_entry(pf, PSX_BODY_PACK_SHORT(c.pc, c.i, c.k, c.kind, 0, c.after));
+            g_psx_body_cur = running;
             EXPECT_EQ(got, c.kind == 3 && !c.after ? pf | PSX_BODY_MISS_AT | c.i << 23 : pf);
             EXPECT_EQ(psx_cycle_count + uint64_t(int64_t(int32_t(g_psx_cyc_batch))), c0 + b0 + cost);
             if (in_batch) {

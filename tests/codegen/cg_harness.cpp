@@ -24,6 +24,7 @@
 unsigned g_cg_handler_calls;
 uint32_t g_cg_handler_epc;
 std::vector<CgDelivery> g_cg_handler_log;
+void (*g_cg_handler_hook)(CPUState* ctx);
 
 namespace {
 
@@ -62,6 +63,8 @@ void test_handler(CPUState* ctx)
         ctx->pc = code == 8 ? ctx->cop0[PSX_COP0_EPC] + 4 : psx_read_word(0x001F017Cu);
         return;
     }
+    if (g_cg_handler_hook)
+        g_cg_handler_hook(ctx);
     g_cg_handler_calls++;
     g_cg_handler_epc = ctx->cop0[PSX_COP0_EPC];
     g_cg_handler_log.push_back({g_cg_handler_epc, cg_harness_cycles()});

@@ -20,6 +20,8 @@ struct CgDelivery {
     bool operator==(const CgDelivery& o) const { return epc == o.epc && cycle == o.cycle; }
 };
 extern std::vector<CgDelivery> g_cg_handler_log;
+// Called by the handler row at each interrupt before it counts it (null: nothing).
+extern void (*g_cg_handler_hook)(CPUState* ctx);
 
 // Fresh machine on the real runtime: blank BIOS ROM, bus, clock, cold
 // instruction cache, interrupts, DMA and timers; ctx zeroed with the bus

@@ -331,7 +331,7 @@ TEST(CodegenAnalysis, PackedMissPointsGiveBackTheirAddressAndRun)
             const bool short_form =
                 t.compare(call, 20, "pf = psx_body_lead_s") == 0 || t.compare(call, 20, "pf = psx_body_miss_s") == 0;
             if (whole || short_form) {
-                const uint64_t c = std::strtoull(t.c_str() + t.find("(&b, pf, ", call) + 9, nullptr, 16);
+                const uint64_t c = std::strtoull(t.c_str() + t.find("(pf, ", call) + 5, nullptr, 16);
                 const uint64_t pk = whole ? c : psx_body_pack_full(uint32_t(c), line >> 2);
                 EXPECT_TRUE(whole || c <= 0xFFFFFFFFu) << std::hex << c;
                 EXPECT_EQ(psx_body_pack_pc(pk), line);

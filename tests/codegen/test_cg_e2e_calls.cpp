@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "cg_harness.h"
+#include "core/body_carry.h"
+#include "psx_body.h"
+
+#include <fstream>
 
 namespace {
 
@@ -62,6 +66,40 @@ TEST(CodegenEndToEnd, CallsProgramRunsNativelyAndMatchesTheInterpreter)
     EXPECT_EQ(nat.ctx.lo, itp.ctx.lo);
     EXPECT_EQ(nat.cycles, itp.cycles);
     EXPECT_TRUE(nat.ram == itp.ram); // stack frames, data and results alike
+}
+
+// The EXE's entry (its header's initial pc).
+uint32_t exe_entry(const char* path)
+{
+    std::ifstream f(path, std::ios::binary);
+    char h[0x14] = {};
+    f.read(h, sizeof h);
+    uint32_t pc;
+    std::memcpy(&pc, h + 0x10, 4);
+    return pc;
+}
+
+// The running body's record, which the taken misses' entries read in place
+// of an argument, nests with the direct calls: each body's exit puts back
+// the one it started under, so a record running before the program is the
+// running one again when the program returns, with every result right.
+TEST(CodegenEndToEnd, TheRunningBodyIsTheCallersAgainAfterEveryReturn)
+{
+    CPUState ctx;
+    cg_harness_load(ctx, CG_CALLS_EXE, true);
+    const uint32_t entry = exe_entry(CG_CALLS_EXE);
+    ASSERT_NE(entry, 0u);
+    PsxBody outer{};
+    PsxBody* const before = g_psx_body_cur;
+    g_psx_body_cur = &outer;
+    ctx.gpr[29] = 0x801FFF00u;
+    cg_harness_call(ctx, entry);
+    PsxBody* const after = g_psx_body_cur;
+    g_psx_body_cur = before;
+    EXPECT_EQ(after, &outer);
+    EXPECT_EQ(ctx.pc, 0u); // the program returned to its caller
+    EXPECT_EQ(cg_harness_ram_word(0x1F0004u), fib(15));
+    EXPECT_EQ(cg_harness_ram_word(0x1F000Cu), divmix(-1000, 7) + divmix(123456, -11));
 }
 
 } // namespace

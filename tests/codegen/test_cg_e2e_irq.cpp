@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "cg_harness.h"
+#include "core/body_carry.h"
+#include "psx_body.h"
 #include "psx_memory.h"
 
 TEST(CodegenEndToEnd, SyscallsAndInterruptDeliveryThroughTheTestHandler)
@@ -53,4 +55,57 @@ TEST(CodegenEndToEnd, ChangedCodeIsNotRunFromItsStaleTranslation)
     // the fall-through from ft_first and the run of ft_second saw the new code
     EXPECT_EQ(cg_harness_ram_word(0x1F0010), 45u);
     EXPECT_EQ(cg_harness_ram_word(0x1F0008), 1u);
+}
+
+namespace {
+
+PsxBody s_outer, s_left;
+CPUState* s_ctx;
+int s_live_seen;
+
+// At the delivery, taken at a block end of a translated body: the running
+// records from the innermost out, each on the stack above the one inside
+// it, all on this machine, down to the record running before the program.
+// Then the handler's own bodies left by its return (the RFE) without their
+// exits, as a nested body would leave the pointer: a record no miss may
+// take (no machine, no distance), which the interrupted body's next taken
+// miss would run on unless the return puts its own record back.
+void check_and_leave(CPUState* ctx)
+{
+    int depth = 0;
+    const PsxBody* b = g_psx_body_cur;
+    for (; b && b != &s_outer && depth < 64; b = b->prev, depth++) {
+        EXPECT_EQ(b->ctx, s_ctx);
+        if (b->prev && b->prev != &s_outer)
+            EXPECT_GT((uintptr_t)b->prev, (uintptr_t)b);
+    }
+    EXPECT_EQ(b, &s_outer);
+    s_live_seen = depth;
+    (void)ctx;
+    s_left = PsxBody{};
+    g_psx_body_cur = &s_left;
+}
+
+} // namespace
+
+// The exception frame's return leaves the handler's bodies without their
+// exits: the interrupted body is the running one again after it, and every
+// body above it puts the one before back as it returns.
+TEST(CodegenEndToEnd, TheRunningBodyIsTheInterruptedOneAgainAfterADelivery)
+{
+    CPUState ctx;
+    cg_harness_load(ctx, CG_IRQ_EXE, true);
+    s_ctx = &ctx;
+    s_live_seen = 0;
+    PsxBody* const before = g_psx_body_cur;
+    g_psx_body_cur = &s_outer;
+    g_cg_handler_hook = check_and_leave;
+    cg_harness_run_program(ctx);
+    g_cg_handler_hook = nullptr;
+    PsxBody* const after = g_psx_body_cur;
+    g_psx_body_cur = before;
+    EXPECT_EQ(g_cg_handler_calls, 1u);
+    EXPECT_GE(s_live_seen, 1); // the delivery came inside a translated body
+    EXPECT_EQ(after, &s_outer);
+    EXPECT_EQ(cg_harness_ram_word(0x1F0008), 1u); // the loop saw the delivery
 }

@@ -432,7 +432,7 @@ void fetch_in_run(Body& r, uint32_t a)
                           (unsigned long long)PSX_BODY_PACK(pc, i, r.cur.k_bound[i], r.cur.kind[i],
                                                             r.cur.first_fetch, r.cur.cls, r.cur.noop_after_miss[i]));
         r.line(std::string("    pf = psx_body_") + (r.cur.kind[i] == 1 ? "lead_" : "miss_") + (short_form ? "s" : "w") +
-               std::to_string((pc >> 2) & 3u) + "(&b, pf, " + p + ");");
+               std::to_string((pc >> 2) & 3u) + "(pf, " + p + ");");
     } else if (r.cur.kind[i] != 0 && pc <= 0x9FFFFFFFu) {
         r.line("if (__builtin_expect(" + tag + ", 0))");
         r.line(std::string("    pf = ") + (r.cur.kind[i] == 1 ? "psx_body_lead_b" : "psx_body_miss_b") + "(&b, pf, " +
@@ -463,6 +463,8 @@ const char* const k_refresh_next = "pf = psx_body_refresh(ctx, &b, pf + 0x10000u
 // paths that run guest code of their own hand the interrupt code its tick
 // counter first and leave through the epilogue's end
 const char* const k_tick_out = "g_psx_irq_hot.fast_maintenance = b.fmr - tk;";
+// the body's exits: the running body back to the one it started under
+const char* const k_body_back = "g_psx_body_cur = b.prev;";
 
 // ---- effects ----
 
@@ -1498,7 +1500,7 @@ std::string body_exit(const std::string& fn, bool direct = false)
         s += "        pf = psx_body_call(ctx, &b, pf, (uintptr_t)&" + fn + ", cg);\n";
         s += "        if (__builtin_expect((pf & PSX_BODY_AGAIN) != 0, 0)) {\n";
         s += "            if (pf == PSX_BODY_AGAIN)\n";
-        s += "                return;\n";
+        s += "                goto body_done;\n";
         s += "            pf = psx_body_again(ctx, &b, (int)(pf & 3u), (uintptr_t)&" + fn + ");\n";
         s += "        }\n";
         s += "    }\n";
@@ -1515,9 +1517,11 @@ std::string body_exit(const std::string& fn, bool direct = false)
     s += "        g_psx_cyc_batch_limit = 0;\n";
     s += "    }\n";
     s += "    " + std::string(k_tick_out) + "\n";
+    // every exit puts the running body back as the body found it
     if (fn.empty()) {
-        s += "    return;\n";
-        s += "epilogue:\n    " + std::string(k_tick_out) + "\nepilogue_done:\n    return;\n}\n\n";
+        s += "    goto body_done;\n";
+        s += "epilogue:\n    " + std::string(k_tick_out) + "\nepilogue_done:\nbody_done:\n    " + k_body_back +
+             "\n}\n\n";
         return s;
     }
     // the carry out holds the interrupt state quiet too: every way here
@@ -1525,11 +1529,11 @@ std::string body_exit(const std::string& fn, bool direct = false)
     s += "    if (__builtin_expect((pf & PSX_BODY_CLOCK) != 0, 1)) {\n";
     s += "        g_psx_body_carry = (pf & PSX_BODY_ALL) == PSX_BODY_ALL ? (uintptr_t)&" + fn + " : 0u;\n";
     s += "        psx_cyc_bb_defer_leave();\n";
-    s += "        return;\n";
+    s += "        goto body_done;\n";
     s += "    }\n";
     s += "    goto epilogue_done;\n";
     s += "epilogue:\n    " + std::string(k_tick_out) + "\n";
-    s += "epilogue_done:\n    psx_body_leave();\n}\n\n";
+    s += "epilogue_done:\n    psx_body_leave();\nbody_done:\n    " + std::string(k_body_back) + "\n}\n\n";
     return s;
 }
 
@@ -1604,7 +1608,7 @@ std::string cg_emit_alias_body(const CgProgram& p, const CgFunction& f)
     s += "    switch (entry) {\n";
     for (uint32_t a : f.aliases)
         s += "    case " + cg_k(a) + ": goto " + cg_label(a) + ";\n";
-    s += "    default: return;\n    }\n";
+    s += "    default: goto body_done;\n    }\n";
     s += r.out;
     // an alias body leaves the depth to an enclosing function
     s += body_exit("");
