@@ -244,9 +244,8 @@ __attribute__((always_inline)) inline void plain_triangle(uint32_t cmd, const ui
     if constexpr (kTex) {
         tri_store_texcoords(&t, tri_texture_words<step>(b));
         if constexpr (kShaded) tri_store_colours<step>(&t, b);
-        const uint32_t clut = b[2] >> 16, page = b[2 + step] >> 16;
-        t.clut_x = (int)((clut & 0x3F) * 16);
-        t.clut_y = (int)((clut >> 6) & 0x1FF);
+        const uint32_t page = b[2 + step] >> 16;
+        tri_store_clut(&t, b[2]);
         t.texpage = (int)(page & 0x1FF);
         apply_texpage(page);
         page_semi = semi_transparency;

@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "gpu/render_backend.h"
 
@@ -123,6 +124,21 @@ __attribute__((always_inline)) inline void tri_store_colours(GrTriangle* t, cons
     char* const at = (char*)t;
     static_assert(offsetof(GrTriangle, clut_x) == offsetof(GrTriangle, c) + 12, "c and clut_x side by side");
     _mm_storeu_si128((__m128i*)(at + offsetof(GrTriangle, c)), _mm_and_si128(c, _mm_set1_epi32(0xFFFFFF)));
+}
+
+// The palette half (bits 16..31) of texture word 0 into t->clut_x and
+// t->clut_y, one 8-byte store: the texel set-up's key reads the pair as
+// one word, which two 4-byte stores would not forward to. One multiply
+// puts the x field four bits up in the low word and the y field at bit 0
+// of the high word; the two copies of the half cannot overlap.
+__attribute__((always_inline)) inline void tri_store_clut(GrTriangle* t, uint32_t word0) {
+    static_assert(offsetof(GrTriangle, clut_y) == offsetof(GrTriangle, clut_x) + 4, "clut_x and clut_y side by side");
+    const uint64_t half = word0 >> 16;
+    // kept a multiply: gcc would spell it as two shifts and an add
+    uint64_t copies = (1u << 4) | (1u << 26);
+    asm("" : "+r"(copies));
+    const uint64_t pair = (half * copies) & (0x1FFull << 32 | 0x3F0);
+    memcpy((char*)t + offsetof(GrTriangle, clut_x), &pair, sizeof pair);
 }
 
 }  // namespace gpu
