@@ -732,8 +732,13 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_sta
     const __m128i three = _mm_setr_epi32(-1, -1, -1, 0);
     __m256i gx, gy, start;
     if constexpr (kKind == 1) {
-        const __m128i uv = _mm_or_si128(_mm_maskload_epi32(us, three), _mm_slli_epi32(_mm_maskload_epi32(vs, three), 8));
-        const __m128i c = _mm_maskload_epi32((const int*)cs, three);
+        // Sixteen bytes each, lane 3 unread: us, vs and cs are a record's
+        // (GrTriangle's u, v and c, which it goes on past). Plain loads
+        // time better here than masked ones, straight after the record's
+        // stores.
+        const __m128i uv = _mm_or_si128(_mm_loadu_si128((const __m128i*)us),
+                                        _mm_slli_epi32(_mm_loadu_si128((const __m128i*)vs), 8));
+        const __m128i c = _mm_loadu_si128((const __m128i*)cs);
         const __m128i lo = _mm_unpacklo_epi32(c, uv), hi = _mm_unpackhi_epi32(c, uv);
         const __m256i a0 = _mm256_cvtepu8_epi32(lo);
         const __m256i d1 = _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_unpackhi_epi64(lo, lo)), a0);
@@ -782,7 +787,9 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_sta
         // a2 (y0 - y1) is (a1 - a0) ey2 - (a2 - a0) ey1, and x the same
         // way for gy (bytes, coordinates within kPackCoord and their
         // differences all fit in 16 bits).
-        const __m128i u = _mm_maskload_epi32(us, three), v = _mm_maskload_epi32(vs, three);
+        // u and v plainly, as the shaded kind's (lane 3 meets zero words
+        // in by_y and by_x)
+        const __m128i u = _mm_loadu_si128((const __m128i*)us), v = _mm_loadu_si128((const __m128i*)vs);
         const __m128i a0 = _mm_unpacklo_epi32(u, v);  // u0, v0 in lanes 0, 1
         const __m128i uv = _mm_packs_epi32(u, v);    // words u0 u1 u2 0 v0 v1 v2 0
         const __m128i xy = _mm_packs_epi32(_mm_maskload_epi32(xs, three), _mm_maskload_epi32(ys, three));
