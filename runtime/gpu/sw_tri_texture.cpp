@@ -403,10 +403,12 @@ struct TexSetup {
     const void* narrow_shaded_raw;
     const void* narrow_shaded;
 
-    // src.disjoint_box() for a wrap-free source.
+    // src.disjoint_box() for a wrap-free source. x first: pages lie right
+    // of the drawn buffers, where one test sees most triangles apart, and
+    // the rows of both overlap often.
     bool apart(const RasterTarget& t, int y0, int y1, int x0, int x1) const {
         if (t.pixels != src.vram) return true;
-        if (y0 <= page_y1 && y1 >= page_y0 && x0 <= page_x1 && x1 >= page_x0) return false;
+        if (x1 >= page_x0 && x0 <= page_x1 && y0 <= page_y1 && y1 >= page_y0) return false;
         return true;
     }
     // The same out of line, for the small forms' set-up: the inline test

@@ -1017,3 +1017,51 @@ TEST_F(SwTriangleDiff, EachRecordFieldOfANarrowTriangleIsRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// A narrow triangle drawn over its own page, where its pixels store texels
+// that its later pixels read, is drawn as the per-pixel rules have it: the
+// blocks, which read a pass's texels ahead of its stores, must leave it to
+// the forms that keep the console's order. Both kinds, every form.
+TEST_F(SwTriangleDiff, NarrowTrianglesOverTheirOwnPage) {
+    struct Place {
+        const char* what;
+        int u0, v0;  // at the first vertex; u steps 4 a column, v 1 a row
+    };
+    // Vertices (644, 50), (651, 50), (644, 58) on the 4-bit page at x 640,
+    // rows from 0: each pixel reads the texel word at column 640 + u / 4,
+    // row v.
+    static const Place kPlaces[] = {
+        {"the row above, the same columns", 16, 49},
+        {"the same row, the column before", 12, 50},
+    };
+    const int host = sw::g_tri_avx2;
+    for (int form = host; form >= 0; --form) {
+        sw::g_tri_avx2 = form;
+        for (const RefPrim::Kind kind : {RefPrim::kShadedTextured, RefPrim::kTextured}) {
+            for (const Place& place : kPlaces) {
+                SCOPED_TRACE(std::string(place.what) + (kind == RefPrim::kTextured ? " (flat-lit" : " (shaded") +
+                             ", " + form_name(form) + ")");
+                plain_scene(128, 128, 128);
+                RefPrim p = page_triangle(kind, 651);
+                const int xs[3] = {644, 651, 644}, ys[3] = {50, 50, 58};
+                for (int k = 0; k < 3; ++k) {
+                    p.xs[k] = xs[k], p.ys[k] = ys[k];
+                    p.us[k] = place.u0 + 4 * (xs[k] - 644);
+                    p.vs[k] = place.v0 + (ys[k] - 50);
+                }
+                const std::vector<uint16_t> before = ref.vram;
+                draw(p);
+                const long at = first_difference(vram, ref.vram.data(), ref.vram.size());
+                ASSERT_LT(at, 0) << "VRAM (" << at % 1024 << "," << at / 1024 << ") is 0x" << std::hex << vram[at]
+                                 << ", the reference 0x" << ref.vram[at];
+                // The triangle drew, or the case proves nothing.
+                ASSERT_GE(first_difference(before.data(), ref.vram.data(), ref.vram.size()), 0);
+            }
+        }
+    }
+    sw::g_tri_avx2 = host;
+}
+
+}  // namespace
