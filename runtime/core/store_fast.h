@@ -87,10 +87,17 @@ static inline __attribute__((always_inline)) int psx_ram_byte_direct_ok(void)
     return g_ram_read_watch_active == 0 && g_dma_exec_depth <= 0;
 }
 
+/* A plain store landed uncounted: translated code counts a run's stores
+   once, with its last. */
+static inline __attribute__((always_inline)) void psx_store_put(uint32_t address, uint32_t value, uint32_t bytes)
+{
+    memcpy(g_psx_ram + (address & g_psx_ram_mask), &value, bytes);
+}
+
 static inline __attribute__((always_inline)) void psx_store_land(uint32_t address, uint32_t value, uint32_t bytes)
 {
     ++g_guest_store_count;
-    memcpy(g_psx_ram + (address & g_psx_ram_mask), &value, bytes);
+    psx_store_put(address, value, bytes);
 }
 
 #endif /* PSX_CORE_STORE_FAST_H */

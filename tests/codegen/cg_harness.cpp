@@ -25,6 +25,7 @@ unsigned g_cg_handler_calls;
 uint32_t g_cg_handler_epc;
 std::vector<CgDelivery> g_cg_handler_log;
 void (*g_cg_handler_hook)(CPUState* ctx);
+void (*g_cg_exception_hook)(CPUState* ctx);
 
 namespace {
 
@@ -49,6 +50,8 @@ void test_reset(CPUState* ctx)
 // program left at 0x1F017C.
 void test_handler(CPUState* ctx)
 {
+    if (g_cg_exception_hook)
+        g_cg_exception_hook(ctx);
     const uint32_t code = (ctx->cop0[PSX_COP0_CAUSE] >> 2) & 0x1Fu;
     if (code != 0) {
         const uint32_t n = psx_read_word(0x001F0180u);

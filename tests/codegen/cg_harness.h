@@ -22,6 +22,8 @@ struct CgDelivery {
 extern std::vector<CgDelivery> g_cg_handler_log;
 // Called by the handler row at each interrupt before it counts it (null: nothing).
 extern void (*g_cg_handler_hook)(CPUState* ctx);
+// Called by the handler row first at every exception (null: nothing).
+extern void (*g_cg_exception_hook)(CPUState* ctx);
 
 // Fresh machine on the real runtime: blank BIOS ROM, bus, clock, cold
 // instruction cache, interrupts, DMA and timers; ctx zeroed with the bus

@@ -6,7 +6,8 @@
 // store beside others off one base that patches code (run by the
 // interpreter, or translated), and a function whose first word is another
 // one's delay slot (the slot runs with its transfer). Every store the bus takes sees the
-// registers and the store PC as the interpreter has them then.
+// registers and the store PC as the interpreter has them then, and every
+// I/O access and exception the store count and PC.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "cg_harness.h"
+#include "core/diag_sink.h"
 #include "interp/interp_exec.h"
 #include "psx_memory.h"
 
@@ -102,6 +104,78 @@ TEST(CodegenRuns, StoresOffTheFastPathSeeTheRegisters)
         for (int r = 1; r < 32; r++)
             ASSERT_EQ(nat[i].gpr[r], itp[i].gpr[r]) << "r" << r;
     }
+}
+
+// What a reader outside the guest code sees at an I/O read ('r') or write
+// ('w') through the bus's trace, and at an exception ('x', its Cause code):
+// the stores counted since the program was loaded and the store PC.
+struct ReaderSaw {
+    char kind;
+    uint32_t where, code;
+    uint64_t stores;
+    uint32_t pc;
+};
+std::vector<ReaderSaw> s_saw;
+uint64_t s_stores0;
+const PsxDiagHooks* s_diag;
+
+void saw(char kind, uint32_t where, uint32_t code)
+{
+    s_saw.push_back({kind, where, code, g_guest_store_count - s_stores0, g_debug_last_store_pc});
+}
+void saw_read(uint32_t a, uint32_t v, int w) { saw('r', a, 0), s_diag->debug_server_trace_mmio_read(a, v, w); }
+void saw_write(uint32_t a, uint32_t v, int w) { saw('w', a, 0), s_diag->debug_server_trace_mmio_write(a, v, w); }
+void saw_exception(CPUState* ctx)
+{
+    saw('x', ctx->cop0[PSX_COP0_EPC], (ctx->cop0[PSX_COP0_CAUSE] >> 2) & 0x1Fu);
+}
+
+std::vector<ReaderSaw> readers_saw(bool native, uint64_t& stores)
+{
+    CPUState ctx;
+    s_saw.clear();
+    cg_harness_load(ctx, CG_RUNS_EXE, native);
+    s_diag = g_psx_diag;
+    PsxDiagHooks row = *s_diag;
+    row.debug_server_trace_mmio_read = saw_read;
+    row.debug_server_trace_mmio_write = saw_write;
+    psx_diag_hooks_set(&row);
+    g_cg_exception_hook = saw_exception;
+    s_stores0 = g_guest_store_count;
+    cg_harness_run_program(ctx);
+    stores = g_guest_store_count - s_stores0;
+    g_cg_exception_hook = nullptr;
+    psx_diag_hooks_set(s_diag);
+    return s_saw;
+}
+
+// Plain stores of a run may be counted together: whoever looks between
+// them (an I/O access amid them, the address error of a store after them,
+// an interrupt) sees the count and the store PC the interpreter leaves.
+TEST(CodegenRuns, ReadersSeeTheStoreCountAndPc)
+{
+    uint64_t nat_stores = 0, itp_stores = 0;
+    const std::vector<ReaderSaw> nat = readers_saw(true, nat_stores);
+    const std::vector<ReaderSaw> itp = readers_saw(false, itp_stores);
+    unsigned faults = 0, irqs = 0;
+    for (const ReaderSaw& e : itp) {
+        faults += e.kind == 'x' && e.code == 5u; // address error on a store
+        irqs += e.kind == 'x' && e.code == 0u;
+    }
+    EXPECT_EQ(faults, 1u);
+    EXPECT_GE(irqs, 1u);
+    ASSERT_GT(itp.size(), 100u);
+    ASSERT_EQ(nat.size(), itp.size());
+    for (size_t i = 0; i < itp.size(); i++) {
+        SCOPED_TRACE(::testing::Message() << "reader " << i << " '" << itp[i].kind << "' at " << std::hex
+                                          << itp[i].where);
+        ASSERT_EQ(nat[i].kind, itp[i].kind);
+        ASSERT_EQ(nat[i].where, itp[i].where);
+        ASSERT_EQ(nat[i].code, itp[i].code);
+        ASSERT_EQ(nat[i].stores, itp[i].stores);
+        ASSERT_EQ(nat[i].pc, itp[i].pc);
+    }
+    EXPECT_EQ(nat_stores, itp_stores);
 }
 
 } // namespace

@@ -78,6 +78,18 @@ struct Body : CgRegion {
     unsigned burst_left = 0; // stores of the run emitted with the one before
     bool store_bus = false;  // stores take the bus, their plain path tested already
     bool load_bus = false;   // loads take their full path, their plain path tested already
+    // A plain word store that another word store of the run follows
+    // before its next fetch point leaves the store PC and the store count
+    // to that one, which writes them once for both: st_n stores landed and
+    // not counted yet, st_pc the latest store's PC. Nothing outside the
+    // body reads either between two of them but through a call out (a
+    // rare path), before which they are brought up to date (store_sync),
+    // the count taken back after it where it joins the plain way
+    // (store_resync). A fetch point ends the wait: in a program larger
+    // than the guest's cache its miss is taken most times, and the
+    // count brought up to date and back there costs more than it saves.
+    unsigned st_n = 0;
+    uint32_t st_pc = 0;
     Body(const CgProgram& p, const CgFunction& f, bool alias) : CgRegion(p, f, alias) {}
     void line(const std::string& s);
     void hold_start(uint32_t regs) { holding = true, keep = regs, held = dirty = written = 0; }
@@ -351,6 +363,8 @@ void end_run(Body& r)
 {
     const CgRun& run = r.cur;
     const std::string n = std::to_string(r.runs);
+    if (r.st_n != 0)
+        throw std::logic_error("a run ends with stores not counted at " + cg_hex8(r.st_pc));
     r.commit();
     r.flush();
     r.holding = false;
@@ -400,11 +414,59 @@ void end_run(Body& r)
     r.in_run = false;
 }
 
+// Whether a word store follows the run's instruction i before the run's
+// next fetch point: every such one either counts the stores before it with
+// its own or leaves them to a later one, so the last one counts them all.
+bool store_follows(const Body& r, unsigned i)
+{
+    const size_t n = std::min<size_t>(r.cur.n, r.members.size());
+    for (size_t j = i + 1; j < n && !r.cur.fetch_at(unsigned(j)); j++)
+        if (r.members[j].op == CgOp::Sw)
+            return true;
+    return false;
+}
+
+// The run's stores not counted yet brought up to date before a call out.
+void store_sync(Body& r, const std::string& ind)
+{
+    if (r.st_n == 0)
+        return;
+    r.line(ind + "g_debug_last_store_pc = " + r.run(r.st_pc) + ";");
+    r.line(ind + "g_guest_store_count += " + std::to_string(r.st_n) + "u;");
+}
+
+// After the call out, on a way that joins the plain one: the count less
+// the stores the run's later store counts.
+void store_resync(Body& r, const std::string& ind)
+{
+    if (r.st_n != 0)
+        r.line(ind + "g_guest_store_count -= " + std::to_string(r.st_n) + "u;");
+}
+
+// `if (test) call` at ind, the stores not counted yet brought up to date
+// around the call.
+void call_out_if(Body& r, const std::string& ind, const std::string& test, const std::string& call)
+{
+    r.line(ind + test);
+    if (r.st_n == 0) {
+        r.line(ind + "    " + call);
+        return;
+    }
+    r.line(ind + "{");
+    store_sync(r, ind + "    ");
+    r.line(ind + "    " + call);
+    store_resync(r, ind + "    ");
+    r.line(ind + "}");
+}
+
 void fetch_in_run(Body& r, uint32_t a)
 {
     const unsigned i = r.ri;
     if (!r.cur.fetch_at(i))
         return;
+    // a miss taken is a call out: no store waits for a later one across it
+    if (r.st_n != 0)
+        throw std::logic_error("a fetch point with stores not counted at " + cg_hex8(a));
     const std::string tag = "g_psx_icache_tv[" + std::to_string((a >> 2) & 0x3FFu) + "] != " + r.run(a);
     const uint64_t where = uint64_t(PSX_RUN_AT(i, r.cur.k[i], r.cur.kind[i])) << 32 |
                            PSX_RUN_INFO(r.cur.n, r.cur.first_fetch, r.cur.cls);
@@ -476,6 +538,7 @@ void effect_in_run(Body& r, const CgInsn& in)
     auto alui = [&](const std::string& e) { set_reg(r, in.rt, e); };
     auto trap = [&](const std::string& call, bool through) {
         r.flush("    ");
+        store_sync(r, "    ");
         r.line("    " + sync(r, through));
         r.line("    " + std::string(k_tick_out));
         r.line("    " + call);
@@ -529,12 +592,14 @@ void effect_in_run(Body& r, const CgInsn& in)
             r.line("    } else {");
         }
         r.flush("        ");
+        store_sync(r, "        ");
         r.line("        " + sync(r, false));
         if (al)
             address_error("a & " + std::to_string(al) + "u", false);
         const std::string c = std::string(slow) + "(ctx, a, " + std::to_string(in.rt) + ", " + cg_k(in.mask) + ")";
         r.line(in.rt != 0 ? "        " + rt + " = " + cast + c + ";" : "        (void)" + c + ";");
         r.line("        " + std::string(k_refresh_next));
+        store_resync(r, "        ");
         r.line("    }");
         r.line("}");
     };
@@ -554,9 +619,15 @@ void effect_in_run(Body& r, const CgInsn& in)
         }
         // the guarded store PC of the low-RAM rules always takes the bus
         const bool land = (in.pc | r.p->form.run_or) != 0x00001CE4u;
+        // a plain word store whose count and PC a later store of the run
+        // writes; else the last one writes them for the run's stores
+        const unsigned n = r.st_n;
+        const bool word = !r.store_bus && land && !r.bios() && bytes == 4;
+        const bool narrow = !r.store_bus && land && !r.bios() && bytes != 4;
+        const bool defer = word && store_follows(r, r.ri);
         if (r.store_bus) {
             r.line("    {");
-        } else if (land && !r.bios() && bytes != 4) {
+        } else if (narrow) {
             // a narrow store's plain path out of line: rare, and inline it
             // costs bytes at every site
             const char* st = bytes == 2 ? "psx_body_st16" : "psx_body_st8";
@@ -568,21 +639,33 @@ void effect_in_run(Body& r, const CgInsn& in)
             // test and the registers it clobbers cost more than the test
             r.line("    if (__builtin_expect((pf & PSX_BODY_STORE) && psx_store_page_fast(a, " +
                    std::to_string(r.bios() ? 0u : align) + "u), 1)) {");
-            r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
-            r.line("        psx_store_land(a, " + val + ", " + std::to_string(bytes) + "u);");
+            if (!defer) {
+                r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
+                if (n != 0)
+                    r.line("        g_guest_store_count += " + std::to_string(n + 1) + "u;");
+            }
+            r.line(std::string("        psx_store_") + (defer || n != 0 ? "put" : "land") + "(a, " + val + ", " +
+                   std::to_string(bytes) + "u);");
             r.line("    } else {");
         } else {
             r.line("    {");
         }
         r.flush("        ");
+        store_sync(r, "        ");
         r.line("        " + sync(r, true));
         if (!r.bios() && align)
             address_error("a & " + std::to_string(align) + "u", true);
         r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
         r.line("        " + call);
         r.line("        " + std::string(k_refresh));
+        // the plain way left this store (defer) or the earlier ones
+        // (narrow) to be counted later
+        if (defer || (narrow && n != 0))
+            r.line("        g_guest_store_count -= " + std::to_string(defer ? n + 1 : n) + "u;");
         r.line("    }");
         r.line("}");
+        r.st_pc = in.pc;
+        r.st_n = defer ? n + 1 : narrow ? n : 0;
     };
     const uint32_t kt = r.cur.kt[r.ri];
     std::string value;
@@ -619,8 +702,8 @@ void effect_in_run(Body& r, const CgInsn& in)
                                               : "(int32_t)ml - " + std::to_string(up.d);
             test = "!psx_body_unit_wait(ctx, " + std::to_string(kt) + "u, b.dl, " + w + ")";
         }
-        r.line("if (__builtin_expect(" + test + ", 0))");
-        r.line("    pf = psx_body_muldiv_read(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) + ");");
+        call_out_if(r, "", "if (__builtin_expect(" + test + ", 0))",
+                    "pf = psx_body_muldiv_read(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) + ");");
         break;
     }
     case CgOp::Mult: case CgOp::Multu: case CgOp::Div: case CgOp::Divu: {
@@ -638,8 +721,8 @@ void effect_in_run(Body& r, const CgInsn& in)
         r.hl_declared |= hl;
         if (keep)
             r.line("    ml = l;");
-        r.line("    if (__builtin_expect(!psx_body_unit_set(ctx, " + std::to_string(kt) + "u, b.dl, l), 0))");
-        r.line("        pf = psx_body_muldiv_set(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) + ", l);");
+        call_out_if(r, "    ", "if (__builtin_expect(!psx_body_unit_set(ctx, " + std::to_string(kt) + "u, b.dl, l), 0))",
+                    "pf = psx_body_muldiv_set(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) + ", l);");
         r.line("}");
         break;
     }
@@ -751,9 +834,10 @@ void store_burst_plain(Body& r, unsigned k)
     const CgInsn& first = r.members[i0];
     const std::string base = cg_gpr(first.rs);
     r.line("{");
+    // counted with the run's stores before it
     r.line("    uint8_t* const p = (pf & PSX_BODY_STORE) ? psx_store_span_fast(" + base + " + " + cg_k(uint32_t(lo)) + ", " +
-           base + " + " + cg_k(uint32_t(hi)) + ", " + r.run(r.members[i0 + k - 1].pc) + ", " + std::to_string(k) +
-           "u) : 0;");
+           base + " + " + cg_k(uint32_t(hi)) + ", " + r.run(r.members[i0 + k - 1].pc) + ", " +
+           std::to_string(k + r.st_n) + "u) : 0;");
     r.line("    if (__builtin_expect(p != 0, 1)) {");
     for (unsigned j = 0; j < k; j++) {
         const CgInsn& in = r.members[i0 + j];
@@ -764,6 +848,8 @@ void store_burst_plain(Body& r, unsigned k)
     each_by_bus(r, k, &Body::store_bus, false);
     r.line("    }");
     r.line("}");
+    r.st_n = 0;
+    r.st_pc = r.members[i0 + k - 1].pc;
 }
 
 // An instruction off a run (ctx committed): its fetch, its exact step, its

@@ -182,6 +182,35 @@ loop3:
         nop
         jal     slotfn
         nop
+        # readers of the store PC and count amid a run of plain stores, each
+        # store before them in its cache line waiting for a later one to
+        # count it: a counter read, an I/O store, then a misaligned store
+        # whose address error the handler takes (it resumes at 3f); then a
+        # software interrupt taken right after another run of stores
+        la      $t1, 3f
+        sw      $t1, 0x17C($s0)
+        .balign 16
+        sw      $t1, 0x160($s0)
+        lw      $t2, 0x1100($t0)             # counter 0: an I/O read
+        sw      $t2, 0($sp)
+        nop
+        sw      $t1, 0x164($s0)
+        sw      $zero, 0x1074($t0)           # I_MASK: an I/O store
+        sw      $t2, 0x168($s0)
+        sw      $t2, 0x17A($s0)              # misaligned: address error
+        sw      $t1, 0x178($s0)              # not reached
+3:      mfc0    $t3, $12
+        ori     $t3, $t3, 0x0100             # software interrupt 0 unmasked
+        mtc0    $t3, $12
+        lw      $t7, 0x100($s0)              # the handler's count
+        sw      $t1, 0x1E8($s0)
+        sw      $t2, 0x1EC($s0)
+        mfc0    $t6, $13
+        ori     $t6, $t6, 0x0100             # raised
+        mtc0    $t6, $13
+4:      lw      $t8, 0x100($s0)
+        beq     $t8, $t7, 4b                 # until the handler took it
+        nop
         lw      $t2, 0x1100($t0)             # counter 0 after the misses
         sw      $v0, 0x12C($s0)
         sw      $t2, 0x130($s0)
