@@ -113,9 +113,11 @@ inline __attribute__((always_inline)) int entry_check_quiet(const CPUState* ctx,
 // word handed over as the chain hands it: through the entry words, or with
 // hand set to what it would have handed, the words left alone), and the
 // row. Else null, and nothing done. quiet: the interrupt state is known
-// quiet (entry_check_quiet's known).
+// quiet (entry_check_quiet's known). clean: the load-delay state is known
+// clean, handed over with a quiet state (through the entry words only).
 inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CPUState* ctx, uintptr_t prev,
-                                                                           uintptr_t want, int* hand, bool quiet)
+                                                                           uintptr_t want, int* hand, bool quiet,
+                                                                           bool clean)
 {
     const InterpDirect& d = g_interp_direct;
     const psx_bios_dispatch_table* const t = d.table;
@@ -168,8 +170,9 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
         *hand = carried ? check : 0;
     } else if (carried) {
         g_psx_body_entry = (uintptr_t)row->fn;
-        // the quiet end read the whole interrupt state: the body need not
-        g_psx_body_entry_quiet = check == 2 ? (uintptr_t)row->fn : 0u;
+        // the quiet end read the whole interrupt state: the body need not,
+        // nor the load-delay state where it is known clean
+        g_psx_body_entry_quiet = check == 2 ? (uintptr_t)row->fn + (clean ? 1u : 0u) : 0u;
     }
     return row;
 }
@@ -208,8 +211,11 @@ uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, u
         return PSX_BODY_AGAIN;
     // the word's interrupt bit: the state quiet since the body's last call
     // out or service (its transfer's check trusts it too), and nothing here
-    // moves it
-    const psx_game_dispatch_row* const row = chain_step(ctx, self, 0, nullptr, (pf & PSX_BODY_IRQ) != 0);
+    // moves it; its class, as exact as the next run's start takes it, is
+    // the load-delay state's until the callee starts (nothing here moves
+    // that either)
+    const psx_game_dispatch_row* const row = chain_step(ctx, self, 0, nullptr, (pf & PSX_BODY_IRQ) != 0,
+                                                        (pf & (PSX_BODY_LD_MASK | PSX_BODY_WALK)) == 0);
     if (!row)
         return PSX_BODY_AGAIN;
     d.depth = depth + 1;
@@ -221,7 +227,7 @@ uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, u
         return PSX_BODY_AGAIN;
     d.depth = depth;
     int hand = 0;
-    if (!chain_step(ctx, (uintptr_t)row->fn, self, &hand, false))
+    if (!chain_step(ctx, (uintptr_t)row->fn, self, &hand, false, false))
         return PSX_BODY_AGAIN;
     // the usual hand (3: carried, the entry check's quiet end read the
     // whole interrupt state): the start made here
