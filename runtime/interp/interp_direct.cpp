@@ -109,7 +109,7 @@ inline __attribute__((always_inline)) int entry_check_quiet(const CPUState* ctx,
 
 // The chain's part for ctx->pc after function prev returned, when all it
 // would do is trace the PC quietly and start its row's function (want,
-// unless 0): that part done (ctx->pc the row's resume value, the carried
+// for the step back, the one with hand): that part done (ctx->pc the row's resume value, the carried
 // word handed over as the chain hands it: through the entry words, or with
 // hand set to what it would have handed, the words left alone), and the
 // row. Else null, and nothing done. quiet: the interrupt state is known
@@ -134,7 +134,7 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
         return nullptr;
     uint32_t number = 0;
     const psx_game_dispatch_row* const row = psx_game_row_at(pc, &number);
-    if (__builtin_expect(!row || (want != 0 && (uintptr_t)row->fn != want), 0))
+    if (__builtin_expect(!row || (hand && (uintptr_t)row->fn != want), 0))
         return nullptr;
     // the epoch's inputs but the switches' count are the armed word's too
     const uint32_t epoch =

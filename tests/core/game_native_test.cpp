@@ -789,6 +789,34 @@ TEST_F(GameNative, ADirectCallsStepTakesTheStateAsQuietOnlyWhereTheCallersWordSa
     }
 }
 
+// The step back goes on in the caller only at a row of the caller's own:
+// a callee that returns to another function's row (here g's own entry)
+// leaves it to the loop, which runs g there; g's second run returns to f's
+// return point, and f goes on from there once.
+TEST_F(GameNative, ADirectCallsStepBackRefusesARowOfAnotherFunction)
+{
+    ASSERT_NO_FATAL_FAILURE(warm_f_calls_g([this] { return call_f(); }));
+    uint32_t ra = 0, runs = 0;
+    s_inside_g = [this, &ra, &runs] {
+        if (ra == 0) {
+            ra = ctx.gpr[31];
+            ctx.gpr[31] = kG;
+        } else {
+            ctx.gpr[31] = ra;
+        }
+        // a step back taken at g's row would start f again at its entry,
+        // whose frame then returns to g: end the run where it would loop
+        if (++runs > 4)
+            ctx.gpr[31] = kReturnPc;
+    };
+    s_direct_back = 0;
+    s_g_runs = 0;
+    EXPECT_EQ(call_f(), 1210u) << "f once, g twice, f's return point once";
+    s_inside_g = nullptr;
+    EXPECT_EQ(s_g_runs, 2u);
+    EXPECT_EQ(s_direct_back, 0u) << "not gone on in f at g's row";
+}
+
 // The call's step hands the load-delay state over as clean (the callee's
 // start then reads it no more) only where the caller's word says so: its
 // class clean and no run walked. The state is made in f right before the
