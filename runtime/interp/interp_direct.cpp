@@ -43,8 +43,10 @@ inline bool trace_quiet()
 // it. Else the trace's verdict is in the word; with every other input
 // quiet, and the tracker's epoch brought up to its inputs, the word is
 // that verdict alone, so that the next steps test it alone.
-__attribute__((noinline)) bool armed_refuses(const psx_bios_dispatch_table* t, uint32_t pc)
+__attribute__((noinline)) bool armed_refuses(uint32_t pc)
 {
+    // the loop's table read here, off the steps' usual path
+    const psx_bios_dispatch_table* const t = g_interp_direct.table;
     if (((uint32_t)g_psx_game_start_armed | (uint32_t)g_ls_func_window_hi | (uint32_t)g_ls_func_active) != 0 ||
         ((uintptr_t)g_psx_bios_hle_hook | (uintptr_t)g_psx_func_override_hook | (uintptr_t)g_psx_mod_guest_functions) !=
             0 ||
@@ -120,7 +122,6 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
                                                                            bool clean)
 {
     const InterpDirect& d = g_interp_direct;
-    const psx_bios_dispatch_table* const t = d.table;
     const uint32_t pc = ctx->pc;
     const uint32_t epoch_in = g_psx_service_epoch;
     // psx_dispatch_chain_next's own steps first and its route word; the
@@ -129,7 +130,7 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
     // word. Every refusal comes before the first effect, so their order
     // does not matter.
     if (__builtin_expect(pc == 0 || pc == d.stop || ((pc & 3u) | g_rfe_escape_pending | g_psx_call_bail) != 0 ||
-                             ((g_psx_chain_armed & PSX_CHAIN_ARMED) != 0 && armed_refuses(t, pc)),
+                             ((g_psx_chain_armed & PSX_CHAIN_ARMED) != 0 && armed_refuses(pc)),
                          0))
         return nullptr;
     uint32_t number = 0;
