@@ -708,12 +708,15 @@ uint32_t psx_body_enter(CPUState* ctx, PsxBody* b, int carried, uint32_t force)
     b->ctx = ctx;
     b->prev = g_psx_body_cur;
     g_psx_body_cur = b;
-    const uintptr_t quiet = g_psx_body_entry_quiet;
+    // 0: handed over as quiet; 1: as quiet with the load-delay state clean
+    const uintptr_t handed = g_psx_body_entry_quiet - g_psx_body_entry;
     g_psx_body_entry_quiet = 0;
-    const bool handed_quiet = carried && quiet == g_psx_body_entry;
     // carried in with the state handed over as quiet and the load-delay
     // state clean, as most starts are: nothing to read out of line
-    if (__builtin_expect(handed_quiet && psx_body_ld_clean(ctx), 1))
+    if (__builtin_expect(carried && handed == 1, 1))
+        return psx_body_started(b, PSX_BODY_CARRIED_QUIET_CLEAN);
+    const bool handed_quiet = carried && handed == 0;
+    if (handed_quiet && psx_body_ld_clean(ctx))
         return psx_body_started(b, PSX_BODY_CARRIED_QUIET_CLEAN);
     return psx_body_started(b, enter_word(ctx, carried, handed_quiet, force));
 }
@@ -731,7 +734,7 @@ uint32_t psx_body_again(CPUState* ctx, PsxBody* b, int hand, uintptr_t self)
     if (hand != 1)
         return psx_body_started(b, enter_word(ctx, 1, hand == 3, b->force));
     const int carried = entry == self;
-    return psx_body_started(b, enter_word(ctx, carried, carried && quiet == entry, b->force));
+    return psx_body_started(b, enter_word(ctx, carried, carried && quiet - entry <= 1u, b->force));
 }
 
 uint32_t psx_body_resume(CPUState* ctx, PsxBody* b, uint32_t pf)

@@ -27,9 +27,11 @@ extern uintptr_t g_psx_body_entry;
 
 /* Set with g_psx_body_entry by a direct call that found the interrupt
    state quiet right before it starts that body (nothing between can
-   change it): the same address, else 0. Read and cleared by every body as
-   it starts; a carried body finding it equal to g_psx_body_entry takes the
-   state as quiet without reading it again. */
+   change it): the same address, one past it where the caller's word also
+   knew the load-delay state clean, else 0. Read and cleared by every body
+   as it starts; a carried body finding it equal to g_psx_body_entry takes
+   the state as quiet without reading it again, one past it the load-delay
+   state as clean too. */
 extern uintptr_t g_psx_body_entry_quiet;
 
 /* Set by the chain (and by a translated body's direct call) right before

@@ -43,8 +43,10 @@ inline bool trace_quiet()
 // it. Else the trace's verdict is in the word; with every other input
 // quiet, and the tracker's epoch brought up to its inputs, the word is
 // that verdict alone, so that the next steps test it alone.
-__attribute__((noinline)) bool armed_refuses(const psx_bios_dispatch_table* t, uint32_t pc)
+__attribute__((noinline)) bool armed_refuses(uint32_t pc)
 {
+    // the loop's table read here, off the steps' usual path
+    const psx_bios_dispatch_table* const t = g_interp_direct.table;
     if (((uint32_t)g_psx_game_start_armed | (uint32_t)g_ls_func_window_hi | (uint32_t)g_ls_func_active) != 0 ||
         ((uintptr_t)g_psx_bios_hle_hook | (uintptr_t)g_psx_func_override_hook | (uintptr_t)g_psx_mod_guest_functions) !=
             0 ||
@@ -109,16 +111,17 @@ inline __attribute__((always_inline)) int entry_check_quiet(const CPUState* ctx,
 
 // The chain's part for ctx->pc after function prev returned, when all it
 // would do is trace the PC quietly and start its row's function (want,
-// unless 0): that part done (ctx->pc the row's resume value, the carried
+// for the step back, the one with hand): that part done (ctx->pc the row's resume value, the carried
 // word handed over as the chain hands it: through the entry words, or with
 // hand set to what it would have handed, the words left alone), and the
 // row. Else null, and nothing done. quiet: the interrupt state is known
-// quiet (entry_check_quiet's known).
+// quiet (entry_check_quiet's known). clean: the load-delay state is known
+// clean, handed over with a quiet state (through the entry words only).
 inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CPUState* ctx, uintptr_t prev,
-                                                                           uintptr_t want, int* hand, bool quiet)
+                                                                           uintptr_t want, int* hand, bool quiet,
+                                                                           bool clean)
 {
     const InterpDirect& d = g_interp_direct;
-    const psx_bios_dispatch_table* const t = d.table;
     const uint32_t pc = ctx->pc;
     const uint32_t epoch_in = g_psx_service_epoch;
     // psx_dispatch_chain_next's own steps first and its route word; the
@@ -127,12 +130,12 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
     // word. Every refusal comes before the first effect, so their order
     // does not matter.
     if (__builtin_expect(pc == 0 || pc == d.stop || ((pc & 3u) | g_rfe_escape_pending | g_psx_call_bail) != 0 ||
-                             ((g_psx_chain_armed & PSX_CHAIN_ARMED) != 0 && armed_refuses(t, pc)),
+                             ((g_psx_chain_armed & PSX_CHAIN_ARMED) != 0 && armed_refuses(pc)),
                          0))
         return nullptr;
     uint32_t number = 0;
     const psx_game_dispatch_row* const row = psx_game_row_at(pc, &number);
-    if (__builtin_expect(!row || (want != 0 && (uintptr_t)row->fn != want), 0))
+    if (__builtin_expect(!row || (hand && (uintptr_t)row->fn != want), 0))
         return nullptr;
     // the epoch's inputs but the switches' count are the armed word's too
     const uint32_t epoch =
@@ -168,8 +171,9 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
         *hand = carried ? check : 0;
     } else if (carried) {
         g_psx_body_entry = (uintptr_t)row->fn;
-        // the quiet end read the whole interrupt state: the body need not
-        g_psx_body_entry_quiet = check == 2 ? (uintptr_t)row->fn : 0u;
+        // the quiet end read the whole interrupt state: the body need not,
+        // nor the load-delay state where it is known clean
+        g_psx_body_entry_quiet = check == 2 ? (uintptr_t)row->fn + (clean ? 1u : 0u) : 0u;
     }
     return row;
 }
@@ -208,8 +212,11 @@ uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, u
         return PSX_BODY_AGAIN;
     // the word's interrupt bit: the state quiet since the body's last call
     // out or service (its transfer's check trusts it too), and nothing here
-    // moves it
-    const psx_game_dispatch_row* const row = chain_step(ctx, self, 0, nullptr, (pf & PSX_BODY_IRQ) != 0);
+    // moves it; its class, as exact as the next run's start takes it, is
+    // the load-delay state's until the callee starts (nothing here moves
+    // that either)
+    const psx_game_dispatch_row* const row = chain_step(ctx, self, 0, nullptr, (pf & PSX_BODY_IRQ) != 0,
+                                                        (pf & (PSX_BODY_LD_MASK | PSX_BODY_WALK)) == 0);
     if (!row)
         return PSX_BODY_AGAIN;
     d.depth = depth + 1;
@@ -221,7 +228,7 @@ uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, u
         return PSX_BODY_AGAIN;
     d.depth = depth;
     int hand = 0;
-    if (!chain_step(ctx, (uintptr_t)row->fn, self, &hand, false))
+    if (!chain_step(ctx, (uintptr_t)row->fn, self, &hand, false, false))
         return PSX_BODY_AGAIN;
     // the usual hand (3: carried, the entry check's quiet end read the
     // whole interrupt state): the start made here

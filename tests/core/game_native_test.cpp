@@ -502,6 +502,7 @@ uint32_t s_back_word = 0;   // f's word as it started again after the last of th
 uint32_t s_f_sp = 0;        // f's stack pointer, put back at its return point as a frame's would be
 uint32_t s_f_word = PSX_BODY_ALL; // f's word as it leaves for the call
 std::function<void(CPUState&)> s_before_call; // made in f right before it
+std::function<void(CPUState*)> s_g_start;     // g's start, the entry words as the call left them
 // A body's exit carries itself out only with its word whole, the interrupt
 // state quiet among it (as a call out inside would have found it).
 uintptr_t carry_of(const CPUState* c, void (*self)(CPUState*))
@@ -515,6 +516,8 @@ uintptr_t carry_of(const CPUState* c, void (*self)(CPUState*))
 void direct_g(CPUState* c)
 {
     g_psx_call_gen = 0;
+    if (s_g_start)
+        s_g_start(c);
     g_psx_cyc_bb_defer += 1;
     g_psx_body_entry = g_psx_body_entry_quiet = 0;
     s_g_runs++;
@@ -782,6 +785,90 @@ TEST_F(GameNative, ADirectCallsStepTakesTheStateAsQuietOnlyWhereTheCallersWordSa
         s_before_call = nullptr;
         s_inside_g = nullptr;
         EXPECT_EQ(s_direct_back, c.direct ? 1u : 0u);
+        TearDown();
+    }
+}
+
+// The step back goes on in the caller only at a row of the caller's own:
+// a callee that returns to another function's row (here g's own entry)
+// leaves it to the loop, which runs g there; g's second run returns to f's
+// return point, and f goes on from there once.
+TEST_F(GameNative, ADirectCallsStepBackRefusesARowOfAnotherFunction)
+{
+    ASSERT_NO_FATAL_FAILURE(warm_f_calls_g([this] { return call_f(); }));
+    uint32_t ra = 0, runs = 0;
+    s_inside_g = [this, &ra, &runs] {
+        if (ra == 0) {
+            ra = ctx.gpr[31];
+            ctx.gpr[31] = kG;
+        } else {
+            ctx.gpr[31] = ra;
+        }
+        // a step back taken at g's row would start f again at its entry,
+        // whose frame then returns to g: end the run where it would loop
+        if (++runs > 4)
+            ctx.gpr[31] = kReturnPc;
+    };
+    s_direct_back = 0;
+    s_g_runs = 0;
+    EXPECT_EQ(call_f(), 1210u) << "f once, g twice, f's return point once";
+    s_inside_g = nullptr;
+    EXPECT_EQ(s_g_runs, 2u);
+    EXPECT_EQ(s_direct_back, 0u) << "not gone on in f at g's row";
+}
+
+// The call's step hands the load-delay state over as clean (the callee's
+// start then reads it no more) only where the caller's word says so: its
+// class clean and no run walked. The state is made in f right before the
+// call; the callee starts as a translated body would, from the entry words.
+TEST_F(GameNative, ADirectCallHandsTheLoadDelayStateOverAsCleanOnlyWhereTheCallersWordSaysSo)
+{
+    struct Case {
+        const char* what;
+        uint32_t word;
+        bool pending; // a load into r4 pending (else the state clean)
+        uint32_t cls; // the class g starts with
+    };
+    const uint32_t pending4 = PSX_LD_PENDING(4) << PSX_BODY_LD_SHIFT;
+    const Case cases[] = {
+        {"the word clean, the state clean", PSX_BODY_ALL, false, PSX_LD_CLEAN},
+        {"the word's class a pending load, the state that", PSX_BODY_ALL | pending4, true, PSX_LD_PENDING(4)},
+        {"the word walked, the state a pending load", PSX_BODY_ALL | PSX_BODY_WALK, true, PSX_LD_PENDING(4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        ASSERT_NO_FATAL_FAILURE(warm_f_calls_g([this] { return call_f(); }));
+        const CPUState before = ctx;
+        s_before_call = [&c](CPUState& m) {
+            std::memset(m.load_stall, 0, 32);
+            m.pending_load_delay = 5;
+            m.load_stall[32] = 5;
+            m.last_load_reg = PSX_CPU_NO_LOAD_REG;
+            m.pending_load_reg = c.pending ? 4u : PSX_CPU_NO_LOAD_REG;
+        };
+        uint32_t started = 0, starts = 0;
+        s_g_start = [&](CPUState* m) {
+            PsxBody b;
+            started = psx_body_enter(m, &b, g_psx_body_entry == (uintptr_t)&direct_g, 0u);
+            g_psx_body_cur = b.prev;
+            starts++;
+        };
+        s_f_word = c.word;
+        s_direct_back = 0;
+        EXPECT_EQ(call_f(), 1110u);
+        s_f_word = PSX_BODY_ALL;
+        s_before_call = nullptr;
+        s_g_start = nullptr;
+        EXPECT_EQ(s_direct_back, 1u) << "g run directly and back";
+        ASSERT_EQ(starts, 1u);
+        EXPECT_EQ((started & PSX_BODY_LD_MASK) >> PSX_BODY_LD_SHIFT, c.cls);
+        EXPECT_EQ(started & PSX_BODY_ALL, PSX_BODY_ALL) << "carried in, the state quiet";
+        std::memcpy(ctx.load_stall, before.load_stall, sizeof ctx.load_stall);
+        ctx.load_stall_slot = before.load_stall_slot;
+        ctx.last_load_reg = before.last_load_reg;
+        ctx.pending_load_reg = before.pending_load_reg;
+        ctx.pending_load_delay = before.pending_load_delay;
         TearDown();
     }
 }
@@ -1078,12 +1165,15 @@ TEST_F(GameNative, ABodyTakesAHandedOverQuietStateOnceAndOnlyForItself)
         int carried;
         uintptr_t quiet;
         bool taken;
+        uintptr_t entry = 0; // the entry word where not the carried body's own (else 0)
     };
     const Case cases[] = {
         {"carried, handed over for it", 1, self, true},
         {"carried, nothing handed over", 1, 0, false},
         {"carried, handed over for another", 1, other, false},
         {"not carried", 0, self, false},
+        {"carried, handed over for it with the load-delay state clean", 1, self + 1, true},
+        {"not carried, handed over to another with the load-delay state clean", 0, other + 1, false, other},
     };
     const uint32_t stat = i_stat, mask = i_mask;
     i_stat = 1u;
@@ -1091,7 +1181,7 @@ TEST_F(GameNative, ABodyTakesAHandedOverQuietStateOnceAndOnlyForItself)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PsxBody b;
-        g_psx_body_entry = c.carried ? self : 0u;
+        g_psx_body_entry = c.entry ? c.entry : c.carried ? self : 0u;
         g_psx_body_entry_quiet = c.quiet;
         const uint32_t pf = psx_body_enter(&ctx, &b, c.carried, 0u);
         EXPECT_EQ((pf & PSX_BODY_IRQ) != 0, c.taken);
