@@ -8,6 +8,7 @@
 extern "C" {
 #endif
 
+/* The tracking switch: only ever 0 or 1 (the packet draws index by it). */
 extern int g_psx_vram_dirty_tracking;
 
 void gpu_vram_dirty_set_tracking(int on);

@@ -1834,10 +1834,11 @@ __attribute__((always_inline)) inline void textured_record(const RasterTarget& t
         const int stride = kPacket ? 1024 : (int)t.stride;
         if (bx1 - bx0 <= 8 && bx0 >= 0 && bx0 + 8 <= stride &&
             (kBytes || (in_0_255(g->u[0], g->u[1], g->u[2]) && in_0_255(g->v[0], g->v[1], g->v[2])))) {
-            // the native target's pixels are VRAM
-            const bool marks = kPacket ? g_psx_vram_dirty_tracking != 0 : PixelState::marks(t);
+            // the native target's pixels are VRAM, whose tracking switch is
+            // only ever 0 or 1: an index as it stands
+            const unsigned marks = kPacket ? (unsigned)g_psx_vram_dirty_tracking : PixelState::marks(t);
             // none for a host without the form or a page the blocks may not read
-            const NarrowRecord f = static_cast<const NarrowRecord*>(entries)[2 * g_tri_avx2 + marks];
+            const NarrowRecord f = static_cast<const NarrowRecord*>(entries)[2u * (unsigned)g_tri_avx2 + marks];
             if (f) {
                 f(t, xs, ys, g, bx0, bx1);
                 return;

@@ -51,6 +51,29 @@ TEST_F(SwVram, UploadWrapsAndMarksRows) {
     check_vram("upload_null");
 }
 
+// The GP0 packet entries of both textured kinds mark the rows they draw
+// while tracking is on, and none while it is off.
+TEST_F(SwVram, PacketTrianglesMarkTheirRowsWhileTracking) {
+    const int page15 = 8 | (2 << 7);  // x 512, 15-bit
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) vram[y * 1024 + 512 + x] = 0x1234;
+    for (const bool shaded : {false, true})
+        for (const int tracking : {0, 1}) {
+            gpu_vram_dirty_set_tracking(tracking);
+            gpu_vram_dirty_clear();
+            vram[20 * 1024 + 10] = 0;
+            // rows 20..26, at most eight columns: the narrow blocks' kind
+            const GrPacketTriangle p = gr_packet_record(gr_textured_record(
+                10, 20, 0, 0, 0x808080, 17, 20, 7, 0, 0x808080, 10, 27, 0, 7, 0x808080, 0, 0, page15, 0));
+            if (shaded)
+                sw_packet_shaded_textured_triangle(&p, 0, 0);
+            else
+                sw_packet_textured_triangle(&p, 0x808080, 0, 0, 0);
+            EXPECT_EQ(vram[20 * 1024 + 10], 0x1234) << shaded << tracking;
+            EXPECT_EQ(gpu_vram_dirty_mask()[0], tracking ? 0x7Full << 20 : 0u) << shaded << tracking;
+        }
+}
+
 TEST_F(SwVram, WholeVramUploadExpandsIntoTheScaledBuffer) {
     ASSERT_EQ(sw_renderer_set_scale(3), 1);
     std::vector<uint16_t> img(1024 * 512);
