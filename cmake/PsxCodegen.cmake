@@ -57,11 +57,20 @@ function(psx_translate_exe name)
   # addresses are in the code) and costs a fifth of the compile time.
   # -O1 in optimised builds, with the rare paths still split off cold: the
   # bodies are straight-line runs between labels, which the passes -O2 adds
-  # barely shorten, at twice the compile time. Only GCC has the cold split
-  # flag; clang (the sanitizer build) keeps its own block placement.
+  # barely shorten, at twice the compile time. Two of those passes do pay:
+  # cross-jumping merges the many identical exit tails (a sixth less cold
+  # code, some hot), and the peephole pass zeroes before a set-on-condition
+  # instead of widening after it, which takes a step off the dependency
+  # chains of compare-heavy runs. Its split of 16-bit immediate stores into
+  # two instructions is turned off: here it only adds instructions and bytes.
+  # Only GCC has these flags; clang (the sanitizer build) keeps its own.
+  set(gnu_opt $<AND:$<NOT:$<CONFIG:Debug>>,$<CXX_COMPILER_ID:GNU>>)
   target_compile_options(psx_gen_${name} PRIVATE -Wno-unused-label -Wno-unused-variable -g0
     $<$<NOT:$<CONFIG:Debug>>:-O1>
-    $<$<AND:$<NOT:$<CONFIG:Debug>>,$<CXX_COMPILER_ID:GNU>>:-freorder-blocks-and-partition>)
+    $<${gnu_opt}:-freorder-blocks-and-partition>
+    $<${gnu_opt}:-fcrossjumping>
+    $<${gnu_opt}:-fpeephole2>
+    $<${gnu_opt}:-mtune-ctrl=^lcp_stall>)
   if(T_DEPENDS)
     add_dependencies(psx_gen_${name} ${T_DEPENDS})
   endif()
