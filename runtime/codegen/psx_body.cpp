@@ -184,19 +184,28 @@ inline __attribute__((always_inline)) void copy_state(uint8_t* to, const uint8_t
         memcpy(to + 8 * i, &w[i], 8);
 }
 
-// replay_steps, through the memo where its outcome depends on nothing else;
-// true when it called nothing out of the body (nothing was to time or the
-// memo held it)
-bool replay(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t to, bool miss, uint32_t miss_at,
-            bool plain)
+// A single word of a run replayed with the clock plain and the load delay
+// on, for less than the memo's lookup and upkeep and, where its fetch hits,
+// with no frame of the steps; true when it called nothing out of the body.
+__attribute__((noinline)) bool replay_one(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t i)
 {
-    if (from >= to)
-        return true;
-    // a single word replays for less than the memo's lookup and upkeep
-    if (miss || !plain || g_psx_load_delay != 1 || to - from > kMemoWords || to - from < 2) {
-        replay_steps(ctx, pc, info, from, to, miss, miss_at, plain);
-        return false;
-    }
+    const uint32_t a = pc + 4u * i;
+    if (fetch_point(a, i, info) && !psx_icache_hit(a))
+        return replay_steps(ctx, pc, info, i, i + 1u, false, 0, true);
+    g_psx_cyc_batch += event_state(ctx, psx_run_event_of(word_at(a)));
+    return true;
+}
+
+// replay_steps, through the memo where its outcome depends on nothing else;
+// true when it called nothing out of the body: with the clock plain and the
+// load delay on the steps touch only the load-delay state and the batch,
+// and only a fetch that misses calls out
+__attribute__((noinline)) bool replay_more(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t to,
+                                           bool miss, uint32_t miss_at, bool plain)
+{
+    const bool quiet = plain && g_psx_load_delay == 1;
+    if (miss || !quiet || to - from > kMemoWords || to - from < 2)
+        return replay_steps(ctx, pc, info, from, to, miss, miss_at, plain) && quiet;
     const uint32_t span = from | to << 8 | (info & 0x100u) << 8 | 1u << 24;
     uint8_t* st = reinterpret_cast<uint8_t*>(ctx) + kLdAt;
     ReplayMemo& m = s_memo[((pc >> 2) ^ (pc >> 8) ^ from * 5u) & (kMemoEntries - 1u)];
@@ -226,7 +235,19 @@ bool replay(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t t
     for (uint32_t i = from; i < to; i++)
         m.words[i - from] = word_at(pc + 4u * i);
     copy_state(m.out, st);
-    return false;
+    return true;
+}
+
+// Instructions [from, to) of the run at pc timed (replay_steps); true when
+// nothing was called out of the body
+inline __attribute__((always_inline)) bool replay(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t to,
+                                                  bool miss, uint32_t miss_at, bool plain)
+{
+    if (from >= to)
+        return true;
+    if (to - from == 1 && plain && !miss && g_psx_load_delay == 1)
+        return replay_one(ctx, pc, info, from);
+    return replay_more(ctx, pc, info, from, to, miss, miss_at, plain);
 }
 
 // A run worked out from the clean class that starts with a shadow instead
@@ -647,6 +668,41 @@ __attribute__((noinline)) uint32_t enter_word(const CPUState* ctx, int carried, 
            (quiet || irq_state_quiet(ctx) ? PSX_BODY_IRQ : 0u) | psx_body_ld_class(ctx) << PSX_BODY_LD_SHIFT;
 }
 
+// psx_body_ld_class past its clean test, apart so that the usual clean
+// state keeps no registers of the other tests
+__attribute__((noinline)) uint32_t ld_class_other(const CPUState* ctx)
+{
+    const uint8_t* st = ctx->load_stall;
+    uint64_t w0, w1, w2, w3;
+    memcpy(&w0, st, 8);
+    memcpy(&w1, st + 8, 8);
+    memcpy(&w2, st + 16, 8);
+    memcpy(&w3, st + 24, 8);
+    const uint64_t any = w0 | w1 | w2 | w3;
+    const uint32_t p = ctx->pending_load_reg, slot = ctx->load_stall_slot;
+    if (p == kNone) {
+        if (any == 0)
+            return ctx->last_load_reg == kNone && st[32] == (uint8_t)ctx->pending_load_delay ? PSX_LD_CLEAN
+                                                                                               : PSX_LD_UNKNOWN;
+        if (slot - 1u >= 31u)
+            return PSX_LD_UNKNOWN;
+        const uint32_t f = st[slot];
+        if (f - 1u >= 5u || ctx->pending_load_delay != 5)
+            return PSX_LD_UNKNOWN;
+        // the other entries empty: the slot's word holds the slot's entry
+        // alone (tested in registers: a byte stored over a copy and read
+        // back as words stalls)
+        const uint64_t own = (uint64_t)f << (8u * (slot & 7u));
+        const uint32_t k = slot >> 3;
+        const uint64_t rest = (w0 ^ (k == 0 ? own : 0u)) | (w1 ^ (k == 1 ? own : 0u)) | (w2 ^ (k == 2 ? own : 0u)) |
+                              (w3 ^ (k == 3 ? own : 0u));
+        return rest == 0 ? PSX_LD_SHADOW(slot, f) : PSX_LD_UNKNOWN;
+    }
+    if (p >= 1 && p < 32 && any == 0 && slot == 0 && ctx->pending_load_delay == 5)
+        return PSX_LD_PENDING(p);
+    return PSX_LD_UNKNOWN;
+}
+
 // end_off past a shadow it remembers
 __attribute__((noinline)) uint32_t end_replay(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info)
 {
@@ -676,30 +732,12 @@ __attribute__((noinline)) uint32_t end_off(CPUState* ctx, PsxBody* b, uint32_t p
 
 extern "C" {
 
-uint32_t psx_body_ld_class(const CPUState* ctx)
+// not inline: a caller that seldom asks keeps no registers for it
+__attribute__((noinline)) uint32_t psx_body_ld_class(const CPUState* ctx)
 {
     if (psx_body_ld_clean(ctx))
         return PSX_LD_CLEAN;
-    const uint8_t* st = ctx->load_stall;
-    uint64_t w[4];
-    memcpy(w, st, sizeof w);
-    const uint64_t any = w[0] | w[1] | w[2] | w[3];
-    const uint32_t p = ctx->pending_load_reg, slot = ctx->load_stall_slot;
-    if (p == kNone) {
-        if (any == 0)
-            return ctx->last_load_reg == kNone && st[32] == (uint8_t)ctx->pending_load_delay ? PSX_LD_CLEAN
-                                                                                               : PSX_LD_UNKNOWN;
-        const uint32_t f = slot < 32 ? st[slot] : 0u;
-        if (slot == 0 || slot >= 32 || f == 0 || f > 5 || ctx->pending_load_delay != 5)
-            return PSX_LD_UNKNOWN;
-        uint64_t rest[4];
-        memcpy(rest, w, sizeof rest);
-        reinterpret_cast<uint8_t*>(rest)[slot] = 0;
-        return (rest[0] | rest[1] | rest[2] | rest[3]) == 0 ? PSX_LD_SHADOW(slot, f) : PSX_LD_UNKNOWN;
-    }
-    if (p >= 1 && p < 32 && any == 0 && slot == 0 && ctx->pending_load_delay == 5)
-        return PSX_LD_PENDING(p);
-    return PSX_LD_UNKNOWN;
+    return ld_class_other(ctx);
 }
 
 uint32_t psx_body_enter(CPUState* ctx, PsxBody* b, int carried, uint32_t force)

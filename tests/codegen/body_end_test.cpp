@@ -2,7 +2,10 @@
 // callee's shadow instead: the run's commit holds with the batch less the
 // free cycles its first steps took, the same on a second end (where the
 // walk is remembered) and after a word the walk read changed; a slot still
-// holding a free cycle at the run's end takes the replay instead.
+// holding a free cycle at the run's end takes the replay instead. The end
+// of a walked run with one word left times it as the per-instruction
+// steps do, its fetch taken where it misses, and reads the word again
+// only after that fetch.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "psx_body.h"
+#include "psx_guest_clock.h"
 #include "psx_memory.h"
 #include "psx_timing.h"
 
@@ -19,6 +23,7 @@ constexpr uint32_t addu(uint32_t d, uint32_t s, uint32_t t) { return s << 21 | t
 constexpr uint32_t sll(uint32_t d, uint32_t t, uint32_t sa) { return t << 16 | d << 11 | sa << 6; }
 constexpr uint32_t addiu(uint32_t t, uint32_t s, uint32_t imm) { return 9u << 26 | s << 21 | t << 16 | imm; }
 constexpr uint32_t lw(uint32_t t, uint32_t s) { return 0x23u << 26 | s << 21 | t << 16; }
+constexpr uint32_t lb(uint32_t t, uint32_t s) { return 0x20u << 26 | s << 21 | t << 16; }
 
 constexpr uint32_t kA = addu(3, 4, 5), kB = sll(3, 3, 2), kC = addu(16, 16, 2), kD = addiu(23, 23, 1),
                    kL = lw(8, 9);
@@ -41,6 +46,29 @@ void shadow_state(CPUState* ctx, uint32_t d, uint32_t free)
     ctx->load_stall[32] = 3;
     ctx->load_stall_slot = (uint8_t)d;
     ctx->load_stall[d] = (uint8_t)free;
+}
+
+// a RAM load into d just issued
+void pending_state(CPUState* ctx, uint32_t d)
+{
+    shadow_state(ctx, 0, 0);
+    ctx->pending_load_reg = (uint8_t)d;
+}
+
+// the load-delay state and the guest time a run's end leaves
+struct After {
+    uint8_t ld[40];
+    uint64_t time;
+    uint32_t tag;
+};
+
+After after(const CPUState* ctx, uint32_t a)
+{
+    After r;
+    std::memcpy(r.ld, ctx->load_stall, sizeof r.ld);
+    r.time = psx_cycle_count + g_psx_cyc_batch;
+    r.tag = g_psx_icache_tv[(a >> 2) & 0x3FFu];
+    return r;
 }
 
 } // namespace
@@ -97,5 +125,85 @@ TEST(BodyEnd, ACalleesShadowAtAResumeRunTakesTheCleanCommit)
     g_psx_load_delay = load_delay;
     g_psx_cyc_batch = batch;
     std::memcpy(g_psx_ram + pc, ram, sizeof ram);
+    std::memcpy(g_psx_icache_tv, tags, sizeof tags);
+}
+
+TEST(BodyEnd, AWalkedRunsLastWordIsTimedAsItsStepAndItsFetch)
+{
+    struct Word {
+        const char* name;
+        uint32_t w;
+    } const words[] = {
+        {"a step", kA}, {"a step naming the slot", addu(16, 16, 3)}, {"a word load", lw(3, 9)},
+        {"a byte load", lb(16, 0)},
+    };
+    constexpr uint32_t kStart = 0x0001233Cu;
+    const int32_t load_delay = g_psx_load_delay;
+    const uint32_t batch = g_psx_cyc_batch;
+    const uint64_t clock = psx_cycle_count;
+    uint8_t ram[12];
+    std::memcpy(ram, g_psx_ram + kStart, sizeof ram);
+    uint32_t tags[1024];
+    std::memcpy(tags, g_psx_icache_tv, sizeof tags);
+    auto ctx = std::make_unique<CPUState>();
+    g_psx_load_delay = 1;
+    // the run's second word at a line's start (a fetch point) or not
+    for (const uint32_t pc : {kStart, kStart + 4u}) {
+        const uint32_t a = pc + 4u;
+        for (const Word& word : words) {
+            for (const bool hit : {true, false}) {
+                for (int st = 0; st < 3; st++) {
+                    SCOPED_TRACE(std::string(word.name) + (a & 15u ? "" : ", at a fetch point") +
+                                 (hit ? ", hit" : ", missed") + ", state " + std::to_string(st));
+                    std::memcpy(g_psx_ram + pc, &kB, 4);
+                    std::memcpy(g_psx_ram + a, &word.w, 4);
+                    auto start = [&] {
+                        if (st == 0)
+                            shadow_state(ctx.get(), 0, 0);
+                        else if (st == 1)
+                            shadow_state(ctx.get(), 16, 3);
+                        else
+                            pending_state(ctx.get(), 3);
+                        for (uint32_t j = 0; j < 4; j++)
+                            g_psx_icache_tv[((a >> 2) & 0x3FCu) + j] = hit ? (a & ~15u) + 4u * j : 1u;
+                        psx_cycle_count = 1000;
+                        g_psx_cyc_batch = 50;
+                    };
+                    start();
+                    if ((a & 15u) == 0 && !hit)
+                        psx_icache_fetch(ctx.get(), a);
+                    const PsxRunEvent e = psx_run_event_of(word.w);
+                    if (e.kind == 0)
+                        psx_cyc_step(ctx.get(), e.mask);
+                    else if (e.kind == 2)
+                        psx_cyc_ram_load_timing(ctx.get(), e.dest, e.mask);
+                    else
+                        psx_cyc_ram_byte_timing(ctx.get(), e.dest, e.mask);
+                    const After want = after(ctx.get(), a);
+                    PsxBody again = {0, 0, 0, 0, ctx.get()};
+                    const uint32_t read = psx_body_refresh(ctx.get(), &again, 0) & PSX_BODY_ALL;
+
+                    start();
+                    const uint32_t cls = psx_body_ld_class(ctx.get());
+                    PsxBody b = {0, 0, 0, 0, ctx.get()};
+                    const uint32_t pf = PSX_BODY_EXPECT(cls) | PSX_BODY_WALK | 1u << 16;
+                    const uint32_t got = psx_body_end(ctx.get(), &b, pf, pc, PSX_RUN_INFO(2, true, PSX_LD_CLEAN));
+                    const After end = after(ctx.get(), a);
+                    EXPECT_EQ(0, std::memcmp(end.ld, want.ld, sizeof end.ld));
+                    EXPECT_EQ(end.time, want.time);
+                    EXPECT_EQ(end.tag, want.tag);
+                    EXPECT_EQ(got & (PSX_BODY_COMMIT | PSX_BODY_WALK), 0u);
+                    EXPECT_EQ((got & PSX_BODY_LD_MASK) >> PSX_BODY_LD_SHIFT, psx_body_ld_class(ctx.get()));
+                    // a fetch taken may have serviced anything: the word is read again
+                    if ((a & 15u) == 0 && !hit)
+                        EXPECT_EQ(got & PSX_BODY_ALL, read);
+                }
+            }
+        }
+    }
+    g_psx_load_delay = load_delay;
+    g_psx_cyc_batch = batch;
+    psx_cycle_count = clock;
+    std::memcpy(g_psx_ram + kStart, ram, sizeof ram);
     std::memcpy(g_psx_icache_tv, tags, sizeof tags);
 }

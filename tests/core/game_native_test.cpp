@@ -1132,7 +1132,28 @@ TEST_F(GameNative, ABodysStartFindsTheClassOfTheLoadDelayState)
          PSX_LD_SHADOW(7, 2)},
         {"an entry left past the slot", [](CPUState& c) { c.load_stall[31] = 1; }, PSX_LD_UNKNOWN},
     };
-    for (const Case& c : cases) {
+    // a shadow in slot d (f free cycles), with an entry e (0: none) besides
+    auto shadow = [](uint32_t d, uint8_t f, uint32_t e) {
+        return [=](CPUState& c) {
+            c.load_stall[d] = f;
+            c.load_stall_slot = (uint8_t)d;
+            if (e)
+                c.load_stall[e] = 1;
+        };
+    };
+    const Case shadows[] = {
+        {"a shadow in the entries' second word", shadow(12, 1, 0), PSX_LD_SHADOW(12, 1)},
+        {"a shadow in the third", shadow(16, 5, 0), PSX_LD_SHADOW(16, 5)},
+        {"a shadow in the last entry", shadow(31, 3, 0), PSX_LD_SHADOW(31, 3)},
+        {"a shadow with an entry in its word", shadow(16, 3, 17), PSX_LD_UNKNOWN},
+        {"a shadow with an entry in the word before", shadow(16, 3, 9), PSX_LD_UNKNOWN},
+        {"a shadow with an entry in the first word", shadow(23, 3, 2), PSX_LD_UNKNOWN},
+        {"a shadow with an entry in the last word", shadow(12, 3, 30), PSX_LD_UNKNOWN},
+        {"a shadow past five free cycles", shadow(16, 6, 0), PSX_LD_UNKNOWN},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(shadows), std::end(shadows));
+    for (const Case& c : all) {
         SCOPED_TRACE(c.what);
         std::memset(ctx.load_stall, 0, sizeof ctx.load_stall);
         ctx.pending_load_delay = 5;
