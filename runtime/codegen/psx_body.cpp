@@ -103,16 +103,19 @@ constexpr size_t kLdAt = offsetof(CPUState, load_stall);
 constexpr size_t kLdBytes = offsetof(CPUState, pending_load_delay) + sizeof(uint32_t) - kLdAt;
 static_assert(kLdBytes == 40, "the load-delay state is one block");
 
-// Replays of short stretches remembered: with the clock plain, no miss
-// taken and every fetch point hitting, a replay's outcome is a function of
-// the guest words and the load-delay state alone. Loops that leave their
-// run on every pass (a device register polled) replay the same stretch
-// from the same state each time.
+// Replays of short stretches remembered: with the clock plain and every
+// fetch point hitting, a replay's outcome is a function of the guest words,
+// the load-delay state and the miss taken where the steps take it (which
+// only empties the consumed entry) alone. Loops that leave their run on
+// every pass (a device register polled) replay the same stretch from the
+// same state each time, and so does every pass of a program over code
+// that outgrows the guest's cache: enough entries for such a pass's
+// stretches to meet each other seldom.
 constexpr uint32_t kMemoWords = 8;
-constexpr uint32_t kMemoEntries = 128;
+constexpr uint32_t kMemoEntries = 1024;
 struct ReplayMemo {
     uint32_t pc;
-    uint32_t span; // from | to << 8 | first fetch << 16 | 1 << 24 (in use)
+    uint32_t span; // from | to << 8 | first fetch << 16 | miss << 17 | 1 << 24 (in use) | miss's instruction << 25
     uint32_t sum;
     uint32_t words[kMemoWords];
     uint8_t in[kLdBytes];
@@ -162,6 +165,7 @@ bool replay_steps(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint
 inline bool same_state(const uint8_t* a, const uint8_t* b)
 {
     uint64_t d = 0;
+#pragma GCC unroll 8
     for (size_t i = 0; i < kLdBytes; i += 8) {
         uint64_t x, y;
         memcpy(&x, a + i, 8);
@@ -204,11 +208,12 @@ __attribute__((noinline)) bool replay_more(CPUState* ctx, uint32_t pc, uint32_t 
                                            bool miss, uint32_t miss_at, bool plain)
 {
     const bool quiet = plain && g_psx_load_delay == 1;
-    if (miss || !quiet || to - from > kMemoWords || to - from < 2)
+    if (!quiet || to - from > kMemoWords || to - from < 2)
         return replay_steps(ctx, pc, info, from, to, miss, miss_at, plain) && quiet;
-    const uint32_t span = from | to << 8 | (info & 0x100u) << 8 | 1u << 24;
+    const uint32_t missed = miss ? 1u << 17 | miss_at << 25 : 0u;
+    const uint32_t span = from | to << 8 | (info & 0x100u) << 8 | missed | 1u << 24;
     uint8_t* st = reinterpret_cast<uint8_t*>(ctx) + kLdAt;
-    ReplayMemo& m = s_memo[((pc >> 2) ^ (pc >> 8) ^ from * 5u) & (kMemoEntries - 1u)];
+    ReplayMemo& m = s_memo[((pc >> 2) ^ (pc >> 8) ^ from * 5u ^ missed >> 17) & (kMemoEntries - 1u)];
     if (m.pc == pc && m.span == span && same_state(m.in, st)) {
         uint32_t i = from;
         for (; i < to; i++) {

@@ -5,7 +5,9 @@
 // holding a free cycle at the run's end takes the replay instead. The end
 // of a walked run with one word left times it as the per-instruction
 // steps do, its fetch taken where it misses, and reads the word again
-// only after that fetch.
+// only after that fetch. A walked run's end after a miss taken where the
+// steps take it times the run as the steps do with that miss, the same
+// when an end of the run with another miss or none came before.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -205,5 +207,58 @@ TEST(BodyEnd, AWalkedRunsLastWordIsTimedAsItsStepAndItsFetch)
     g_psx_cyc_batch = batch;
     psx_cycle_count = clock;
     std::memcpy(g_psx_ram + kStart, ram, sizeof ram);
+    std::memcpy(g_psx_icache_tv, tags, sizeof tags);
+}
+
+TEST(BodyEnd, AWalkedRunsEndAfterAMissIsTheStepsWithThatMissAlone)
+{
+    const uint32_t words[] = {kA, kB, kC, kD};
+    constexpr uint32_t pc = 0x00012340u, d = 16;
+    // a miss at instruction at (0: none), in an order where each end meets
+    // the ones before
+    const uint32_t misses[] = {0, 1, 2, 0, 1, 3, 2};
+    const int32_t load_delay = g_psx_load_delay;
+    const uint32_t batch = g_psx_cyc_batch;
+    const uint64_t clock = psx_cycle_count;
+    uint8_t ram[16];
+    std::memcpy(ram, g_psx_ram + pc, sizeof ram);
+    uint32_t tags[1024];
+    std::memcpy(tags, g_psx_icache_tv, sizeof tags);
+    std::memcpy(g_psx_ram + pc, words, sizeof words);
+    for (uint32_t j = 0; j < 4; j++)
+        g_psx_icache_tv[((pc >> 2) & 0x3FFu) + j] = pc + 4u * j;
+    auto ctx = std::make_unique<CPUState>();
+    g_psx_load_delay = 1;
+    for (const uint32_t at : misses) {
+        SCOPED_TRACE(at ? "a miss at " + std::to_string(at) : std::string("no miss"));
+        auto start = [&] {
+            shadow_state(ctx.get(), d, 3);
+            psx_cycle_count = 1000;
+            g_psx_cyc_batch = 50;
+        };
+        start();
+        for (uint32_t i = 0; i < 4; i++) {
+            if (at && i == at) {
+                ctx->load_stall[ctx->load_stall_slot] = 0;
+                ctx->load_stall_slot = 0;
+            }
+            psx_cyc_step(ctx.get(), psx_run_event_of(words[i]).mask);
+        }
+        const After want = after(ctx.get(), pc);
+
+        start();
+        PsxBody b = {0, 0, 0, 0, ctx.get()};
+        const uint32_t missed = at ? PSX_BODY_MISS_AT | at << 23 : 0u;
+        const uint32_t pf = PSX_BODY_EXPECT(PSX_LD_SHADOW(d, 3)) | PSX_BODY_WALK | missed;
+        const uint32_t got = psx_body_end(ctx.get(), &b, pf, pc, PSX_RUN_INFO(4, true, PSX_LD_CLEAN));
+        const After end = after(ctx.get(), pc);
+        EXPECT_EQ(0, std::memcmp(end.ld, want.ld, sizeof end.ld));
+        EXPECT_EQ(end.time, want.time);
+        EXPECT_EQ((got & PSX_BODY_LD_MASK) >> PSX_BODY_LD_SHIFT, psx_body_ld_class(ctx.get()));
+    }
+    g_psx_load_delay = load_delay;
+    g_psx_cyc_batch = batch;
+    psx_cycle_count = clock;
+    std::memcpy(g_psx_ram + pc, ram, sizeof ram);
     std::memcpy(g_psx_icache_tv, tags, sizeof tags);
 }
