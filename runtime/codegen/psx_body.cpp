@@ -7,6 +7,9 @@
 // off a run.
 #include <stddef.h>
 #include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "psx_body.h"
 #include "core/body_carry.h"
@@ -673,37 +676,42 @@ __attribute__((noinline)) uint32_t enter_word(const CPUState* ctx, int carried, 
            (quiet || irq_state_quiet(ctx) ? PSX_BODY_IRQ : 0u) | psx_body_ld_class(ctx) << PSX_BODY_LD_SHIFT;
 }
 
+// The entries 0-31 of the load-delay state that are not empty, a bit each.
+inline uint32_t entries_set(const uint8_t* st)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(st));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(st + 16));
+    const uint32_t empty = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(lo, zero)) |
+                           (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(hi, zero)) << 16;
+    return ~empty;
+#else
+    uint32_t set = 0;
+    for (uint32_t i = 0; i < 32; i++)
+        set |= (st[i] != 0 ? 1u : 0u) << i;
+    return set;
+#endif
+}
+
 // psx_body_ld_class past its clean test, apart so that the usual clean
 // state keeps no registers of the other tests
 __attribute__((noinline)) uint32_t ld_class_other(const CPUState* ctx)
 {
     const uint8_t* st = ctx->load_stall;
-    uint64_t w0, w1, w2, w3;
-    memcpy(&w0, st, 8);
-    memcpy(&w1, st + 8, 8);
-    memcpy(&w2, st + 16, 8);
-    memcpy(&w3, st + 24, 8);
-    const uint64_t any = w0 | w1 | w2 | w3;
+    const uint32_t set = entries_set(st);
     const uint32_t p = ctx->pending_load_reg, slot = ctx->load_stall_slot;
     if (p == kNone) {
-        if (any == 0)
+        if (set == 0)
             return ctx->last_load_reg == kNone && st[32] == (uint8_t)ctx->pending_load_delay ? PSX_LD_CLEAN
                                                                                                : PSX_LD_UNKNOWN;
-        if (slot - 1u >= 31u)
+        // a shadow: the slot's entry alone, holding at most five free cycles
+        if (slot - 1u >= 31u || set != 1u << slot)
             return PSX_LD_UNKNOWN;
         const uint32_t f = st[slot];
-        if (f - 1u >= 5u || ctx->pending_load_delay != 5)
-            return PSX_LD_UNKNOWN;
-        // the other entries empty: the slot's word holds the slot's entry
-        // alone (tested in registers: a byte stored over a copy and read
-        // back as words stalls)
-        const uint64_t own = (uint64_t)f << (8u * (slot & 7u));
-        const uint32_t k = slot >> 3;
-        const uint64_t rest = (w0 ^ (k == 0 ? own : 0u)) | (w1 ^ (k == 1 ? own : 0u)) | (w2 ^ (k == 2 ? own : 0u)) |
-                              (w3 ^ (k == 3 ? own : 0u));
-        return rest == 0 ? PSX_LD_SHADOW(slot, f) : PSX_LD_UNKNOWN;
+        return f <= 5u && ctx->pending_load_delay == 5 ? PSX_LD_SHADOW(slot, f) : PSX_LD_UNKNOWN;
     }
-    if (p >= 1 && p < 32 && any == 0 && slot == 0 && ctx->pending_load_delay == 5)
+    if (p - 1u < 31u && set == 0 && slot == 0 && ctx->pending_load_delay == 5)
         return PSX_LD_PENDING(p);
     return PSX_LD_UNKNOWN;
 }

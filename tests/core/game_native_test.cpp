@@ -1124,6 +1124,12 @@ TEST_F(GameNative, ABodysStartFindsTheClassOfTheLoadDelayState)
         {"the no-register entry not the delay", [](CPUState& c) { c.load_stall[32] = 4; }, PSX_LD_UNKNOWN},
         {"a load committed last", [](CPUState& c) { c.last_load_reg = 3; }, PSX_LD_UNKNOWN},
         {"a load pending", [](CPUState& c) { c.pending_load_reg = 4; }, PSX_LD_PENDING(4)},
+        {"a load pending with an entry left",
+         [](CPUState& c) {
+             c.pending_load_reg = 4;
+             c.load_stall[20] = 1;
+         },
+         PSX_LD_UNKNOWN},
         {"a shadow in the slot",
          [](CPUState& c) {
              c.load_stall[7] = 2;
