@@ -321,12 +321,17 @@ inline __attribute__((always_inline)) bool shadow_known_in(CPUState* ctx, uint32
     const ShadowMemo& m = shadow_entry(pc, d);
     if (m.pc != pc || m.key != shadow_key(d, ctx->load_stall[d], to, miss, info))
         return false;
-    for (uint32_t j = 0; j < m.n; j++) {
-        const uint32_t a = pc + 4u * j;
-        if (word_at(a) != m.words[j] || (fetch_point(a, j, info) && !psx_icache_hit(a)))
+    // the fetch points of the words walked: the run's first fetch, and
+    // after the first word the one line start that four words or fewer
+    // can hold
+    static_assert(kShadowWords <= 5, "a walk's words after its first hold one line start at most");
+    const uint32_t n = m.n, next_line = (pc | 15u) + 1u;
+    if (((info & 0x100u) && !psx_icache_hit(pc)) || (next_line < pc + 4u * n && !psx_icache_hit(next_line)))
+        return false;
+    for (uint32_t j = 0; j < n; j++)
+        if (word_at(pc + 4u * j) != m.words[j])
             return false;
-    }
-    as_clean(ctx, d, m.n);
+    as_clean(ctx, d, n);
     return true;
 }
 

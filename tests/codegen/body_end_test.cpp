@@ -7,7 +7,8 @@
 // steps do, its fetch taken where it misses, and reads the word again
 // only after that fetch. A walked run's end after a miss taken where the
 // steps take it times the run as the steps do with that miss, the same
-// when an end of the run with another miss or none came before.
+// when an end of the run with another miss or none came before. A walk
+// remembered is taken only while the lines of its words hit.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -255,6 +256,45 @@ TEST(BodyEnd, AWalkedRunsEndAfterAMissIsTheStepsWithThatMissAlone)
         EXPECT_EQ(0, std::memcmp(end.ld, want.ld, sizeof end.ld));
         EXPECT_EQ(end.time, want.time);
         EXPECT_EQ((got & PSX_BODY_LD_MASK) >> PSX_BODY_LD_SHIFT, psx_body_ld_class(ctx.get()));
+    }
+    g_psx_load_delay = load_delay;
+    g_psx_cyc_batch = batch;
+    psx_cycle_count = clock;
+    std::memcpy(g_psx_ram + pc, ram, sizeof ram);
+    std::memcpy(g_psx_icache_tv, tags, sizeof tags);
+}
+
+TEST(BodyEnd, ARememberedWalkIsTakenOnlyWhileTheLinesOfItsWordsHit)
+{
+    // words 0-1 end a line, word 2 starts the next: the walk's third word
+    const uint32_t words[] = {kA, kB, kC, kD};
+    constexpr uint32_t pc = 0x00012338u, line = 0x00012340u, d = 16;
+    const int32_t load_delay = g_psx_load_delay;
+    const uint32_t batch = g_psx_cyc_batch;
+    const uint64_t clock = psx_cycle_count;
+    uint8_t ram[16];
+    std::memcpy(ram, g_psx_ram + pc, sizeof ram);
+    uint32_t tags[1024];
+    std::memcpy(tags, g_psx_icache_tv, sizeof tags);
+    std::memcpy(g_psx_ram + pc, words, sizeof words);
+    auto ctx = std::make_unique<CPUState>();
+    g_psx_load_delay = 1;
+    // the line that misses (0: none), after a walk remembered
+    for (const uint32_t missed : {0u, 0u, line, pc & ~15u, 0u}) {
+        SCOPED_TRACE(missed ? "the line at " + std::to_string(missed) + " missed" : std::string("both lines hit"));
+        const bool hit = missed == 0;
+        for (uint32_t a = pc & ~15u; a < line + 16u; a += 4)
+            g_psx_icache_tv[(a >> 2) & 0x3FFu] = (a & ~15u) == missed ? 1u : a;
+        shadow_state(ctx.get(), d, 4);
+        psx_cycle_count = 1000;
+        g_psx_cyc_batch = 50;
+        PsxBody b = {0, 0, 0, 0, ctx.get()};
+        const uint32_t got = psx_body_end(ctx.get(), &b, PSX_BODY_EXPECT(PSX_LD_SHADOW(d, 4)), pc,
+                                          PSX_RUN_INFO(4, true, PSX_LD_CLEAN));
+        // the walk holds where the lines hit; else the replay takes the miss
+        EXPECT_EQ((got & PSX_BODY_COMMIT) != 0, hit);
+        EXPECT_EQ(g_psx_icache_tv[(pc >> 2) & 0x3FFu], pc);
+        EXPECT_EQ(g_psx_icache_tv[(line >> 2) & 0x3FFu], line);
     }
     g_psx_load_delay = load_delay;
     g_psx_cyc_batch = batch;
