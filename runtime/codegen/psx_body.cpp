@@ -203,6 +203,23 @@ __attribute__((noinline)) bool replay_one(CPUState* ctx, uint32_t pc, uint32_t i
     return true;
 }
 
+// The words a memo entry holds still in RAM at [from, to) of the run at pc
+// and their fetch points hitting: the first word's, then the line starts
+// after it, apart from the words so that each loop keeps few registers.
+inline bool memo_holds(const ReplayMemo& m, uint32_t pc, uint32_t info, uint32_t from, uint32_t to)
+{
+    const uint32_t a = pc + 4u * from, end = pc + 4u * to;
+    if (fetch_point(a, from, info) && !psx_icache_hit(a))
+        return false;
+    for (uint32_t line = (a | 15u) + 1u; line < end; line += 16u)
+        if (!psx_icache_hit(line))
+            return false;
+    for (uint32_t i = 0; i < to - from; i++)
+        if (m.words[i] != word_at(a + 4u * i))
+            return false;
+    return true;
+}
+
 // replay_steps, through the memo where its outcome depends on nothing else;
 // true when it called nothing out of the body: with the clock plain and the
 // load delay on the steps touch only the load-delay state and the batch,
@@ -217,18 +234,10 @@ __attribute__((noinline)) bool replay_more(CPUState* ctx, uint32_t pc, uint32_t 
     const uint32_t span = from | to << 8 | (info & 0x100u) << 8 | missed | 1u << 24;
     uint8_t* st = reinterpret_cast<uint8_t*>(ctx) + kLdAt;
     ReplayMemo& m = s_memo[((pc >> 2) ^ (pc >> 8) ^ from * 5u ^ missed >> 17) & (kMemoEntries - 1u)];
-    if (m.pc == pc && m.span == span && same_state(m.in, st)) {
-        uint32_t i = from;
-        for (; i < to; i++) {
-            const uint32_t a = pc + 4u * i;
-            if ((fetch_point(a, i, info) && !psx_icache_hit(a)) || m.words[i - from] != word_at(a))
-                break;
-        }
-        if (i == to) {
-            copy_state(st, m.out);
-            g_psx_cyc_batch += m.sum;
-            return true;
-        }
+    if (m.pc == pc && m.span == span && same_state(m.in, st) && memo_holds(m, pc, info, from, to)) {
+        copy_state(st, m.out);
+        g_psx_cyc_batch += m.sum;
+        return true;
     }
     // kept where every fetch point hit (the replay meets them all)
     uint8_t in[kLdBytes];

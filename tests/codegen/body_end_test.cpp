@@ -8,7 +8,7 @@
 // only after that fetch. A walked run's end after a miss taken where the
 // steps take it times the run as the steps do with that miss, the same
 // when an end of the run with another miss or none came before. A walk
-// remembered is taken only while the lines of its words hit.
+// or replay remembered is taken only while the lines of its words hit.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -295,6 +295,56 @@ TEST(BodyEnd, ARememberedWalkIsTakenOnlyWhileTheLinesOfItsWordsHit)
         EXPECT_EQ((got & PSX_BODY_COMMIT) != 0, hit);
         EXPECT_EQ(g_psx_icache_tv[(pc >> 2) & 0x3FFu], pc);
         EXPECT_EQ(g_psx_icache_tv[(line >> 2) & 0x3FFu], line);
+    }
+    g_psx_load_delay = load_delay;
+    g_psx_cyc_batch = batch;
+    psx_cycle_count = clock;
+    std::memcpy(g_psx_ram + pc, ram, sizeof ram);
+    std::memcpy(g_psx_icache_tv, tags, sizeof tags);
+}
+
+TEST(BodyEnd, ARememberedReplayIsTakenOnlyWhileTheLinesOfItsWordsHit)
+{
+    const uint32_t words[] = {kA, kB, kC, kD};
+    constexpr uint32_t pc = 0x00012338u, line = 0x00012340u;
+    const int32_t load_delay = g_psx_load_delay;
+    const uint32_t batch = g_psx_cyc_batch;
+    const uint64_t clock = psx_cycle_count;
+    uint8_t ram[16];
+    std::memcpy(ram, g_psx_ram + pc, sizeof ram);
+    uint32_t tags[1024];
+    std::memcpy(tags, g_psx_icache_tv, sizeof tags);
+    std::memcpy(g_psx_ram + pc, words, sizeof words);
+    auto ctx = std::make_unique<CPUState>();
+    g_psx_load_delay = 1;
+    // the line that misses (0: none), after a replay remembered
+    for (const uint32_t missed : {0u, 0u, line, pc & ~15u, 0u}) {
+        SCOPED_TRACE(missed ? "the line at " + std::to_string(missed) + " missed" : std::string("both lines hit"));
+        auto start = [&] {
+            shadow_state(ctx.get(), 0, 0);
+            for (uint32_t a = pc & ~15u; a < line + 16u; a += 4)
+                g_psx_icache_tv[(a >> 2) & 0x3FFu] = (a & ~15u) == missed ? 1u : a;
+            psx_cycle_count = 1000;
+            g_psx_cyc_batch = 50;
+        };
+        start();
+        for (uint32_t i = 0; i < 4; i++) {
+            const uint32_t a = pc + 4u * i;
+            if ((i == 0 || (a & 15u) == 0) && !psx_icache_hit(a))
+                psx_icache_fetch(ctx.get(), a);
+            psx_cyc_step(ctx.get(), psx_run_event_of(words[i]).mask);
+        }
+        const After want = after(ctx.get(), line);
+
+        start();
+        PsxBody b = {0, 0, 0, 0, ctx.get()};
+        (void)psx_body_end(ctx.get(), &b, PSX_BODY_EXPECT(PSX_LD_CLEAN) | PSX_BODY_WALK, pc,
+                           PSX_RUN_INFO(4, true, PSX_LD_CLEAN));
+        const After end = after(ctx.get(), line);
+        EXPECT_EQ(0, std::memcmp(end.ld, want.ld, sizeof end.ld));
+        EXPECT_EQ(end.time, want.time);
+        EXPECT_EQ(end.tag, line);
+        EXPECT_EQ(g_psx_icache_tv[(pc >> 2) & 0x3FFu], pc);
     }
     g_psx_load_delay = load_delay;
     g_psx_cyc_batch = batch;
