@@ -135,8 +135,8 @@ ReplayMemo s_memo[kMemoEntries];
 // the steps take it the batch counts from minus the charge before it,
 // which the cycles of the instructions before the miss bring back. True
 // when every fetch point hit.
-bool replay_steps(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t to, bool miss, uint32_t miss_at,
-                  bool plain)
+__attribute__((noinline)) bool replay_steps(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t to,
+                                            bool miss, uint32_t miss_at, bool plain)
 {
     uint32_t sum = 0;
     bool hits = true;
@@ -194,7 +194,8 @@ inline __attribute__((always_inline)) void copy_state(uint8_t* to, const uint8_t
 // A single word of a run replayed with the clock plain and the load delay
 // on, for less than the memo's lookup and upkeep and, where its fetch hits,
 // with no frame of the steps; true when it called nothing out of the body.
-__attribute__((noinline)) bool replay_one(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t i)
+// Flattened: the word's decode inline, not a call.
+__attribute__((noinline, flatten)) bool replay_one(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t i)
 {
     const uint32_t a = pc + 4u * i;
     if (fetch_point(a, i, info) && !psx_icache_hit(a))
