@@ -584,7 +584,9 @@ __attribute__((always_inline)) inline void textured_block(const RasterTarget& t,
 // offsets (their column needs no mask: u is taken 4096 times), all bits
 // but the lowest, zero (compared from memory, where a register zero would
 // be made again in every row), and the bits below the page row of a byte
-// offset.
+// offset. Last, the shaded 4-bit block's two-row shuffles (two_row_pass),
+// the same in both halves: both rows' words back to rows, and each
+// half's long and short edge column in every word.
 // Read from memory in the row loop, so the set-up builds none of them.
 enum BlockConst {
     kMod = 0,
@@ -607,19 +609,30 @@ enum BlockConst {
     kWordGreen = 27,
     kWordBlue = 28,
     kWordNibbles = 29,  // per 16-bit lane: the low four bits
-    kBlockConsts = 30
+    kEqualConsts = 30,
+    kTwoRowApart = 30,
+    kTwoRowAlong = 31,
+    kTwoRowAcross = 32,
+    kBlockConsts = 33
 };
 
 struct BlockConstTable {
     alignas(32) uint32_t v[kBlockConsts][8];
     constexpr BlockConstTable() : v() {
-        const uint32_t value[kBlockConsts] = {0x1F0000,  0x1FF,      0x1F0,   0x3E00000,  0x3FFF,    0x3E00,  0x7C000000,
+        const uint32_t value[kEqualConsts] = {0x1F0000,  0x1FF,      0x1F0,   0x3E00000,  0x3FFF,    0x3E00,  0x7C000000,
                                               0x7FFFF,   0x7C000,    0x3FC00, 0x3F,       0x7F,      0xFF,    ~7u,
                                               12,        0xF,        0x80808000u, 8,      0x8000, 0x7F800,
                                               ~15u,      4,          ~1u,         0,      0x7FF,
                                               0x80008000u, 0x1F001F, 0x3E003E0, 0x7C007C00, 0xF000F};
-        for (int c = 0; c < kBlockConsts; ++c)
+        for (int c = 0; c < kEqualConsts; ++c)
             for (int k = 0; k < 8; ++k) v[c][k] = value[c];
+        // bytes 0 1 4 5 8 9 12 13 2 3 6 7 10 11 14 15; 4 5 and 12 13 repeated
+        const uint32_t apart[4] = {0x05040100, 0x0D0C0908, 0x07060302, 0x0F0E0B0A};
+        for (int k = 0; k < 8; ++k) {
+            v[kTwoRowApart][k] = apart[k & 3];
+            v[kTwoRowAlong][k] = 0x05040504;
+            v[kTwoRowAcross][k] = 0x0D0C0D0C;
+        }
     }
 };
 static constexpr BlockConstTable kBlockConstTable;
@@ -689,21 +702,11 @@ struct TwoRowEdges {
 // of a texel is taken at bit k1 (11, 5, 10) and its factor at bit 12 - k1:
 // the high half of their product is c f / 16 rounded down, exact as both
 // stay within 16 bits for f <= 31 (drawn lanes' factors).
-struct TwoRowShuffles {
-    alignas(32) uint8_t apart[32];   // both rows' words back to rows
-    alignas(32) uint8_t along[32];   // each half's long edge in every word
-    alignas(32) uint8_t across[32];  // and its short edge
-};
-static constexpr TwoRowShuffles kTwoRowShuffles = {
-    {0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15},
-    {4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5},
-    {12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13,
-     12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13}};
-
 // The block constants' byte offsets, as the pass's code names them.
 static_assert(kNibbleBit * 32 == 448 && kZero * 32 == 736 && kRowMaskBytes * 32 == 608 &&
               kPastFifteen * 32 == 640 && kNibbleInByte * 32 == 672 && kWordBit15 * 32 == 800 &&
-              kWord31 * 32 == 832 && kWordGreen * 32 == 864 && kWordBlue * 32 == 896 && kWordNibbles * 32 == 928);
+              kWord31 * 32 == 832 && kWordGreen * 32 == 864 && kWordBlue * 32 == 896 && kWordNibbles * 32 == 928 &&
+              kTwoRowApart * 32 == 960 && kTwoRowAlong * 32 == 992 && kTwoRowAcross * 32 == 1024);
 
 struct TwoRowPixels {
     __m256i px, draw;
@@ -736,8 +739,8 @@ __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
     "vpand 672(%[k]), %[t1], %[t1]\n\t"                          \
     "vpsrlvd %[t1], %[t2], " dst "\n"                            \
     back ":\n\t"                                                 \
-    "vpaddd (%[dy]), %[u], %[u]\n\t"                            \
-    "vpaddd 32(%[dy]), %[v], %[v]\n\t"
+    "vpaddd %[du], %[u], %[u]\n\t"                            \
+    "vpaddd %[dv], %[v], %[v]\n\t"
     // The same by a gather of words (each lane's word and the one after).
 #define SW_TWO_ROW_GATHER(dst, slow, back)                       \
     slow ":\n\t"                                                 \
@@ -754,9 +757,9 @@ __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
     // saturated at 31 and or'ed into the pixels at bit shift.
 #define SW_TWO_ROW_CHANNEL(plane, step, fshift, channel, shift)   \
     "vpsrld $16, %[" plane "], %[t0]\n\t"                        \
-    "vpaddd " step "(%[dy]), %[" plane "], %[" plane "]\n\t"    \
+    "vpaddd %[" step "], %[" plane "], %[" plane "]\n\t"    \
     "vpblendw $0xaa, %[" plane "], %[t0], %[t0]\n\t"             \
-    "vpaddd " step "(%[dy]), %[" plane "], %[" plane "]\n\t"    \
+    "vpaddd %[" step "], %[" plane "], %[" plane "]\n\t"    \
     "vpsllw $" fshift ", %[t0], %[t0]\n\t"                       \
     channel                                                      \
     "vpmulhuw %[t0], %[t2], %[t2]\n\t"                           \
@@ -778,17 +781,17 @@ __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
         // The texels in t1; the pixels from bit 15 and the set bit.
         "vpand 800(%[k]), %[t1], %[px]\n\t"
         "vpor %[set], %[px], %[px]\n\t"
-        SW_TWO_ROW_CHANNEL("r", "64", "1", "vpsllw $11, %[t1], %[t2]\n\t", "")
-        SW_TWO_ROW_CHANNEL("g", "96", "7", "vpand 864(%[k]), %[t1], %[t2]\n\t", "vpsllw $5, %[t2], %[t2]\n\t")
-        SW_TWO_ROW_CHANNEL("b", "128", "2", "vpand 896(%[k]), %[t1], %[t2]\n\t", "vpsllw $10, %[t2], %[t2]\n\t")
+        SW_TWO_ROW_CHANNEL("r", "dr", "1", "vpsllw $11, %[t1], %[t2]\n\t", "")
+        SW_TWO_ROW_CHANNEL("g", "dg", "7", "vpand 864(%[k]), %[t1], %[t2]\n\t", "vpsllw $5, %[t2], %[t2]\n\t")
+        SW_TWO_ROW_CHANNEL("b", "db", "2", "vpand 896(%[k]), %[t1], %[t2]\n\t", "vpsllw $10, %[t2], %[t2]\n\t")
         // Back to rows; the drawn lanes: opaque texels in each row's span.
-        "vpshufb (%[sh]), %[px], %[px]\n\t"
+        "vpshufb 960(%[k]), %[px], %[px]\n\t"
         "vpermq $0xd8, %[px], %[px]\n\t"
         "vpcmpeqw 736(%[k]), %[t1], %[t1]\n\t"
-        "vpshufb (%[sh]), %[t1], %[t1]\n\t"
+        "vpshufb 960(%[k]), %[t1], %[t1]\n\t"
         "vpermq $0xd8, %[t1], %[t1]\n\t"
-        "vpshufb 32(%[sh]), %[edge], %[t0]\n\t"
-        "vpshufb 64(%[sh]), %[edge], %[t2]\n\t"
+        "vpshufb 992(%[k]), %[edge], %[t0]\n\t"
+        "vpshufb 1024(%[k]), %[edge], %[t2]\n\t"
         "vpaddq %[estep], %[edge], %[edge]\n\t"
         "vpcmpgtw %[t0], %[cols1], %[t0]\n\t"
         "vpcmpgtw %[t2], %[cols1], %[t2]\n\t"
@@ -801,7 +804,8 @@ __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
         : [u] "+x"(u), [v] "+x"(v), [r] "+x"(r), [g] "+x"(g), [b] "+x"(b), [edge] "+x"(edge), [px] "=&x"(px),
           [draw] "=&x"(draw), [t0] "=&x"(t0), [t1] "=&x"(t1), [t2] "=&x"(t2), [first] "=&r"(first)
         : [cols1] "x"(cols1), [estep] "x"(step), [lo] "x"(clut_lo), [hi] "x"(clut_hi), [page] "r"(page),
-          [k] "r"(consts), [sh] "r"(&kTwoRowShuffles), [dy] "r"(dy), "m"(dy), [set] "m"(*(const __m256i*)set_words)
+          [k] "r"(consts), [du] "m"(dy[0]), [dv] "m"(dy[1]), [dr] "m"(dy[2]), [dg] "m"(dy[3]), [db] "m"(dy[4]),
+          [set] "m"(*(const __m256i*)set_words)
         : "cc");
 #undef SW_TWO_ROW_FETCH
 #undef SW_TWO_ROW_GATHER
