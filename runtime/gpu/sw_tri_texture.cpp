@@ -665,26 +665,26 @@ __attribute__((target("avx2"), always_inline)) inline __m256i nibbles_down(const
 // compares makes both rows' spans (two_row_pass).
 struct TwoRowEdges {
     __m256i edge, step, cols1;
-    int64_t lower_edge, lower_step;
+    int64_t (*lower)[2];  // NarrowEdges::lower, where it stays
 
-    __attribute__((target("avx2"), always_inline)) explicit TwoRowEdges(const NarrowEdges& e)
+    __attribute__((target("avx2"), always_inline)) explicit TwoRowEdges(NarrowEdges& e)
         : edge(_mm256_blend_epi32(e.edge, _mm256_add_epi64(e.edge, e.step), 0xF0)),
           step(_mm256_add_epi64(e.step, e.step)),
           cols1(e.cols1),
-          lower_edge(e.lower_edge),
-          lower_step(e.lower_step) {}
+          lower(e.lower) {}
 
     // The lower short edge from row A (both rows on it from here).
     __attribute__((target("avx2"), always_inline)) void turn_at_a() {
-        edge = _mm256_blend_epi32(edge, _mm256_set_epi64x(lower_edge + lower_step, 0, lower_edge, 0), 0xCC);
-        step = _mm256_blend_epi32(step, _mm256_set1_epi64x(2 * lower_step), 0xCC);
+        const int64_t at = lower[0][0], by = lower[1][0];
+        edge = _mm256_blend_epi32(edge, _mm256_set_epi64x(at + by, 0, at, 0), 0xCC);
+        step = _mm256_blend_epi32(step, _mm256_set1_epi64x(2 * by), 0xCC);
     }
 
     // The lower short edge from row B: this pass's row B on it, and the
     // turn moved on a row, where the next pass takes it from its row A.
     __attribute__((target("avx2"), always_inline)) void turn_at_b() {
-        edge = _mm256_blend_epi32(edge, _mm256_set1_epi64x(lower_edge), 0xC0);
-        lower_edge += lower_step;
+        edge = _mm256_blend_epi32(edge, _mm256_set1_epi64x(lower[0][0]), 0xC0);
+        lower[0][0] += lower[1][0];
     }
 };
 
