@@ -545,9 +545,11 @@ alignas(32) static constexpr double kNarrowEdgeConst[kPassConsts][4] = {
 struct NarrowEdges {
     __m256i edge, step;  // the same in both halves
     __m256i cols1;  // the block's columns plus one (c >= e as c + 1 > e), or INT16_MIN; in both halves
-    // The lower short edge at the middle vertex's row: scalars, so that
-    // nothing the rows use leaves a register for them.
-    int64_t lower_edge, lower_step;
+    // The lower short edge at the middle vertex's row: its column, then
+    // its step, each in lane 0 of a pair (lane 1 unread). In memory, so
+    // that nothing the rows use leaves a register for them, stored there
+    // straight from the pass's vectors.
+    alignas(16) int64_t lower[2][2];
 
     // cols1 for the block at bx0. Mostly the clip box leaves all eight
     // columns in: then no compare.
@@ -599,8 +601,8 @@ struct NarrowEdges {
         const __m256i pick = _mm256_load_si256((const __m256i*)kNarrowShortEdge[upper]);
         edge = _mm256_permutevar8x32_epi32(starts, pick);
         step = _mm256_permutevar8x32_epi32(slopes, pick);
-        lower_edge = _mm256_extract_epi64(starts, 2);
-        lower_step = _mm256_extract_epi64(slopes, 2);
+        _mm_store_si128((__m128i*)lower[0], _mm256_extracti128_si256(starts, 1));
+        _mm_store_si128((__m128i*)lower[1], _mm256_extracti128_si256(slopes, 1));
         return upper ? std::min(tri.yM, tri.last + 1) : tri.last + 1;
     }
 
@@ -656,15 +658,15 @@ struct NarrowEdges {
                                       : edge_start(tri.xM, tri.yM, s_short, tri.first);
         edge = _mm256_broadcastsi128_si256(_mm_set_epi64x(a_short, edge_start(tri.xT, tri.yT, tri.s_long, tri.first)));
         step = _mm256_broadcastsi128_si256(_mm_set_epi64x(s_short, tri.s_long));
-        lower_edge = edge_start(tri.xM, tri.yM, tri.s_lower, tri.yM);
-        lower_step = tri.s_lower;
+        lower[0][0] = edge_start(tri.xM, tri.yM, tri.s_lower, tri.yM);
+        lower[1][0] = tri.s_lower;
         return upper ? std::min(tri.yM, tri.last + 1) : tri.last + 1;
     }
 
     // The second run, from the middle vertex's row.
     __attribute__((target("avx2"), always_inline)) void turn() {
-        edge = _mm256_broadcastsi128_si256(_mm_insert_epi64(_mm256_castsi256_si128(edge), lower_edge, 1));
-        step = _mm256_broadcastsi128_si256(_mm_insert_epi64(_mm256_castsi256_si128(step), lower_step, 1));
+        edge = _mm256_broadcastsi128_si256(_mm_insert_epi64(_mm256_castsi256_si128(edge), lower[0][0], 1));
+        step = _mm256_broadcastsi128_si256(_mm_insert_epi64(_mm256_castsi256_si128(step), lower[1][0], 1));
     }
 
     // The lanes of this row's span, clipped; then on to the next row.

@@ -584,7 +584,9 @@ __attribute__((always_inline)) inline void textured_block(const RasterTarget& t,
 // offsets (their column needs no mask: u is taken 4096 times), all bits
 // but the lowest, zero (compared from memory, where a register zero would
 // be made again in every row), and the bits below the page row of a byte
-// offset.
+// offset. Last, the shaded 4-bit block's two-row shuffles (two_row_pass),
+// the same in both halves: both rows' words back to rows, and each
+// half's long and short edge column in every word.
 // Read from memory in the row loop, so the set-up builds none of them.
 enum BlockConst {
     kMod = 0,
@@ -607,19 +609,30 @@ enum BlockConst {
     kWordGreen = 27,
     kWordBlue = 28,
     kWordNibbles = 29,  // per 16-bit lane: the low four bits
-    kBlockConsts = 30
+    kEqualConsts = 30,
+    kTwoRowApart = 30,
+    kTwoRowAlong = 31,
+    kTwoRowAcross = 32,
+    kBlockConsts = 33
 };
 
 struct BlockConstTable {
     alignas(32) uint32_t v[kBlockConsts][8];
     constexpr BlockConstTable() : v() {
-        const uint32_t value[kBlockConsts] = {0x1F0000,  0x1FF,      0x1F0,   0x3E00000,  0x3FFF,    0x3E00,  0x7C000000,
+        const uint32_t value[kEqualConsts] = {0x1F0000,  0x1FF,      0x1F0,   0x3E00000,  0x3FFF,    0x3E00,  0x7C000000,
                                               0x7FFFF,   0x7C000,    0x3FC00, 0x3F,       0x7F,      0xFF,    ~7u,
                                               12,        0xF,        0x80808000u, 8,      0x8000, 0x7F800,
                                               ~15u,      4,          ~1u,         0,      0x7FF,
                                               0x80008000u, 0x1F001F, 0x3E003E0, 0x7C007C00, 0xF000F};
-        for (int c = 0; c < kBlockConsts; ++c)
+        for (int c = 0; c < kEqualConsts; ++c)
             for (int k = 0; k < 8; ++k) v[c][k] = value[c];
+        // bytes 0 1 4 5 8 9 12 13 2 3 6 7 10 11 14 15; 4 5 and 12 13 repeated
+        const uint32_t apart[4] = {0x05040100, 0x0D0C0908, 0x07060302, 0x0F0E0B0A};
+        for (int k = 0; k < 8; ++k) {
+            v[kTwoRowApart][k] = apart[k & 3];
+            v[kTwoRowAlong][k] = 0x05040504;
+            v[kTwoRowAcross][k] = 0x0D0C0D0C;
+        }
     }
 };
 static constexpr BlockConstTable kBlockConstTable;
@@ -649,44 +662,156 @@ __attribute__((target("avx2"), always_inline)) inline __m256i nibbles_down(const
 // The narrow edges two rows at a time, for the shaded 4-bit block's
 // two-row pass: row A's long and short edge in the low half, row B's in
 // the high half, each stepped two rows at once, so that one pair of
-// compares makes both rows' spans.
+// compares makes both rows' spans (two_row_pass).
 struct TwoRowEdges {
     __m256i edge, step, cols1;
-    int64_t lower_edge, lower_step;
+    int64_t (*lower)[2];  // NarrowEdges::lower, where it stays
 
-    __attribute__((target("avx2"), always_inline)) explicit TwoRowEdges(const NarrowEdges& e)
+    __attribute__((target("avx2"), always_inline)) explicit TwoRowEdges(NarrowEdges& e)
         : edge(_mm256_blend_epi32(e.edge, _mm256_add_epi64(e.edge, e.step), 0xF0)),
           step(_mm256_add_epi64(e.step, e.step)),
           cols1(e.cols1),
-          lower_edge(e.lower_edge),
-          lower_step(e.lower_step) {}
+          lower(e.lower) {}
 
     // The lower short edge from row A (both rows on it from here).
     __attribute__((target("avx2"), always_inline)) void turn_at_a() {
-        edge = _mm256_blend_epi32(edge, _mm256_set_epi64x(lower_edge + lower_step, 0, lower_edge, 0), 0xCC);
-        step = _mm256_blend_epi32(step, _mm256_set1_epi64x(2 * lower_step), 0xCC);
+        const int64_t at = lower[0][0], by = lower[1][0];
+        edge = _mm256_blend_epi32(edge, _mm256_set_epi64x(at + by, 0, at, 0), 0xCC);
+        step = _mm256_blend_epi32(step, _mm256_set1_epi64x(2 * by), 0xCC);
     }
 
     // The lower short edge from row B: this pass's row B on it, and the
     // turn moved on a row, where the next pass takes it from its row A.
     __attribute__((target("avx2"), always_inline)) void turn_at_b() {
-        edge = _mm256_blend_epi32(edge, _mm256_set1_epi64x(lower_edge), 0xC0);
-        lower_edge += lower_step;
-    }
-
-    // Both rows' spans, A's in the low half and B's in the high; then on
-    // two rows.
-    __attribute__((target("avx2"), always_inline)) __m256i span() {
-        const __m256i along = _mm256_shuffle_epi8(
-            edge, _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5,
-                                   4, 5, 4, 5));
-        const __m256i across = _mm256_shuffle_epi8(
-            edge, _mm256_setr_epi8(12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13, 12,
-                                   13, 12, 13, 12, 13, 12, 13, 12, 13, 12, 13));
-        edge = _mm256_add_epi64(edge, step);
-        return _mm256_xor_si256(_mm256_cmpgt_epi16(cols1, along), _mm256_cmpgt_epi16(cols1, across));
+        edge = _mm256_blend_epi32(edge, _mm256_set1_epi64x(lower[0][0]), 0xC0);
+        lower[0][0] += lower[1][0];
     }
 };
+
+// The shaded 4-bit block's two-row pass up to its pixels: both rows'
+// palette indices (one load of sixteen bytes a row where every lane's byte
+// lies in them, else a gather of words), the lookup and modulation of both
+// rows at once in 16-bit lanes (row A's pixel k in the low half of lane k,
+// row B's in the high half), and the pixels and drawn lanes back in rows,
+// A's in the low half and B's in the high. The planes and edges step on
+// two rows. As one block of code: written out by the compiler, the pass
+// has to reload the palette's tables and a plane's step every time, for
+// want of registers it then gives to constants read just as well from
+// memory. The steps and constants are memory operands here; the planes,
+// the edges, the columns and both tables stay in registers. Each channel c
+// of a texel is taken at bit k1 (11, 5, 10) and its factor at bit 12 - k1:
+// the high half of their product is c f / 16 rounded down, exact as both
+// stay within 16 bits for f <= 31 (drawn lanes' factors).
+// The block constants' byte offsets, as the pass's code names them.
+static_assert(kNibbleBit * 32 == 448 && kZero * 32 == 736 && kRowMaskBytes * 32 == 608 &&
+              kPastFifteen * 32 == 640 && kNibbleInByte * 32 == 672 && kWordBit15 * 32 == 800 &&
+              kWord31 * 32 == 832 && kWordGreen * 32 == 864 && kWordBlue * 32 == 896 && kWordNibbles * 32 == 928 &&
+              kTwoRowApart * 32 == 960 && kTwoRowAlong * 32 == 992 && kTwoRowAcross * 32 == 1024);
+
+struct TwoRowPixels {
+    __m256i px, draw;
+};
+
+// u, v (4096 times, 12 bits up), r, g, b: the planes at row A; dy their
+// steps a row, in memory. edge, step, cols1: TwoRowEdges'.
+__attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
+    const uint16_t* page, __m256i& u, __m256i& v, __m256i& r, __m256i& g, __m256i& b, const __m256i (&dy)[5],
+    __m256i& edge, __m256i step, __m256i cols1, __m256i clut_lo, __m256i clut_hi, const uint32_t* set_words,
+    const __m256i* consts) {
+    __m256i px, draw, t0, t1, t2;
+    uint64_t first;
+    // A row's indices into dst: the byte offsets (v * 2048 plus u / 2),
+    // each lane's byte from lane 0's sixteen, its nibble shifted down (the
+    // bits above left as they are); u and v then step a row.
+#define SW_TWO_ROW_FETCH(dst, slow, back)                        \
+    "vpsrld $13, %[v], %[t0]\n\t"                                \
+    "vpand 608(%[k]), %[t0], %[t0]\n\t"                          \
+    "vpsrld $25, %[u], %[t1]\n\t"                                \
+    "vpor %[t1], %[t0], %[t0]\n\t"                               \
+    "vpbroadcastd %x[t0], %[t1]\n\t"                             \
+    "vpsubd %[t1], %[t0], %[t1]\n\t"                             \
+    "vptest 640(%[k]), %[t1]\n\t"                                \
+    "jne " slow "f\n\t"                                          \
+    "vmovd %x[t0], %k[first]\n\t"                                \
+    "vbroadcasti128 (%[page], %[first]), %[t2]\n\t"              \
+    "vpshufb %[t1], %[t2], %[t2]\n\t"                            \
+    "vpsrld $22, %[u], %[t1]\n\t"                                \
+    "vpand 672(%[k]), %[t1], %[t1]\n\t"                          \
+    "vpsrlvd %[t1], %[t2], " dst "\n"                            \
+    back ":\n\t"                                                 \
+    "vpaddd %[du], %[u], %[u]\n\t"                            \
+    "vpaddd %[dv], %[v], %[v]\n\t"
+    // The same by a gather of words (each lane's word and the one after).
+#define SW_TWO_ROW_GATHER(dst, slow, back)                       \
+    slow ":\n\t"                                                 \
+    "vpsrld $1, %[t0], %[t0]\n\t"                                \
+    "vpcmpeqd %[t1], %[t1], %[t1]\n\t"                           \
+    "vpxor %[t2], %[t2], %[t2]\n\t"                              \
+    "vpgatherdd %[t1], (%[page], %[t0], 2), %[t2]\n\t"           \
+    "vpsrld $22, %[u], %[t1]\n\t"                                \
+    "vpand 448(%[k]), %[t1], %[t1]\n\t"                          \
+    "vpsrlvd %[t1], %[t2], " dst "\n\t"                          \
+    "jmp " back "b\n\t"
+    // A channel: the factors of both rows (the plane at A's row in the low
+    // halves, at B's in the high), the channel's product with them,
+    // saturated at 31 and or'ed into the pixels at bit shift.
+#define SW_TWO_ROW_CHANNEL(plane, step, fshift, channel, shift)   \
+    "vpsrld $16, %[" plane "], %[t0]\n\t"                        \
+    "vpaddd %[" step "], %[" plane "], %[" plane "]\n\t"    \
+    "vpblendw $0xaa, %[" plane "], %[t0], %[t0]\n\t"             \
+    "vpaddd %[" step "], %[" plane "], %[" plane "]\n\t"    \
+    "vpsllw $" fshift ", %[t0], %[t0]\n\t"                       \
+    channel                                                      \
+    "vpmulhuw %[t0], %[t2], %[t2]\n\t"                           \
+    "vpminsw 832(%[k]), %[t2], %[t2]\n\t"                        \
+    shift                                                        \
+    "vpor %[t2], %[px], %[px]\n\t"
+    asm(SW_TWO_ROW_FETCH("%[px]", "1", "3")
+        SW_TWO_ROW_FETCH("%[draw]", "2", "4")
+        // A's indices in the low words, B's in the high, both nibbles by
+        // one mask, each word's high byte set so that it looks up zero.
+        "vpslld $16, %[draw], %[draw]\n\t"
+        "vpblendw $0xaa, %[draw], %[px], %[px]\n\t"
+        "vpand 928(%[k]), %[px], %[px]\n\t"
+        "vpor 800(%[k]), %[px], %[px]\n\t"
+        "vpshufb %[px], %[hi], %[t0]\n\t"
+        "vpshufb %[px], %[lo], %[t1]\n\t"
+        "vpsllw $8, %[t0], %[t0]\n\t"
+        "vpor %[t0], %[t1], %[t1]\n\t"
+        // The texels in t1; the pixels from bit 15 and the set bit.
+        "vpand 800(%[k]), %[t1], %[px]\n\t"
+        "vpor %[set], %[px], %[px]\n\t"
+        SW_TWO_ROW_CHANNEL("r", "dr", "1", "vpsllw $11, %[t1], %[t2]\n\t", "")
+        SW_TWO_ROW_CHANNEL("g", "dg", "7", "vpand 864(%[k]), %[t1], %[t2]\n\t", "vpsllw $5, %[t2], %[t2]\n\t")
+        SW_TWO_ROW_CHANNEL("b", "db", "2", "vpand 896(%[k]), %[t1], %[t2]\n\t", "vpsllw $10, %[t2], %[t2]\n\t")
+        // Back to rows; the drawn lanes: opaque texels in each row's span.
+        "vpshufb 960(%[k]), %[px], %[px]\n\t"
+        "vpermq $0xd8, %[px], %[px]\n\t"
+        "vpcmpeqw 736(%[k]), %[t1], %[t1]\n\t"
+        "vpshufb 960(%[k]), %[t1], %[t1]\n\t"
+        "vpermq $0xd8, %[t1], %[t1]\n\t"
+        "vpshufb 992(%[k]), %[edge], %[t0]\n\t"
+        "vpshufb 1024(%[k]), %[edge], %[t2]\n\t"
+        "vpaddq %[estep], %[edge], %[edge]\n\t"
+        "vpcmpgtw %[t0], %[cols1], %[t0]\n\t"
+        "vpcmpgtw %[t2], %[cols1], %[t2]\n\t"
+        "vpxor %[t2], %[t0], %[t0]\n\t"
+        "vpandn %[t0], %[t1], %[draw]\n\t"
+        ".pushsection .text.unlikely, \"ax\", @progbits\n\t"
+        SW_TWO_ROW_GATHER("%[px]", "1", "3")
+        SW_TWO_ROW_GATHER("%[draw]", "2", "4")
+        ".popsection"
+        : [u] "+x"(u), [v] "+x"(v), [r] "+x"(r), [g] "+x"(g), [b] "+x"(b), [edge] "+x"(edge), [px] "=&x"(px),
+          [draw] "=&x"(draw), [t0] "=&x"(t0), [t1] "=&x"(t1), [t2] "=&x"(t2), [first] "=&r"(first)
+        : [cols1] "x"(cols1), [estep] "x"(step), [lo] "x"(clut_lo), [hi] "x"(clut_hi), [page] "r"(page),
+          [k] "r"(consts), [du] "m"(dy[0]), [dv] "m"(dy[1]), [dr] "m"(dy[2]), [dg] "m"(dy[3]), [db] "m"(dy[4]),
+          [set] "m"(*(const __m256i*)set_words)
+        : "cc");
+#undef SW_TWO_ROW_FETCH
+#undef SW_TWO_ROW_GATHER
+#undef SW_TWO_ROW_CHANNEL
+    return {px, draw};
+}
 
 // The narrow block's state at its first row: each plane's eight lanes
 // and their step to the next row, the edges, and the rows counted by
@@ -709,12 +834,14 @@ struct BlockStart {
 // cs unused). kUvShift: u and v taken that many bits up (modulo 2^32,
 // as they step), so that for 4-bit texels each coordinate is the top byte
 // and the byte offset (v * 2048 plus u / 2) takes one mask fewer.
-template <int kKind, int kUvShift>
+// kStoredSteps: the planes' steps go to steps[], not to s.dy.
+template <int kKind, int kUvShift, bool kStoredSteps = false>
 __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_start(const RasterTarget& t, const NarrowLanes& tri,
                                                                        const int* xs, const int* ys,
                                                                        const int* us, const int* vs,
                                                                        const uint32_t* cs, int bx0,
-                                                                       BlockStart<kKind>& s) {
+                                                                       BlockStart<kKind>& s,
+                                                                       __m256i* steps = nullptr) {
     constexpr int kPlanes = BlockStart<kKind>::kPlanes;
     // The edges first: their division's latency then passes under the
     // gradients (the empty asm keeps them here, ahead of the range test
@@ -827,7 +954,12 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_sta
     for (int c = 0; c < kPlanes; ++c) {
         s.at[c] = _mm256_add_epi32(_mm256_set1_epi32(l[0][kLane[c]]),
                                  _mm256_mullo_epi32(lane, _mm256_set1_epi32(l[1][kLane[c]])));
-        s.dy[c] = _mm256_set1_epi32(l[2][kLane[c]]);
+        // Stored where the two-row pass reads them: copied there from
+        // the record, the compiler moves them through general registers.
+        if constexpr (kStoredSteps)
+            _mm256_store_si256(steps + c, _mm256_set1_epi32(l[2][kLane[c]]));
+        else
+            s.dy[c] = _mm256_set1_epi32(l[2][kLane[c]]);
     }
     const size_t stride = t.stride;
     s.line = t.pixels + (size_t)tri.first * stride + bx0;
@@ -857,9 +989,15 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
                              _mm256_set1_epi32(g_sw.mod_b << 16)};
     constexpr bool kBytes = kDepth == 0;
     BlockStart<kKind> s;
-    if (!block_start<kKind, kBytes ? 12 : 0>(t, tri, xs, ys, us, vs, cs, bx0, s)) return false;
+    // The shaded 4-bit kind's steps, read from memory by its two-row pass.
+    constexpr bool kTwoRows = kKind == 1 && kDepth == 0;
+    alignas(32) __m256i steps[kTwoRows ? 5 : 1];
+    if (!block_start<kKind, kBytes ? 12 : 0, kTwoRows>(t, tri, xs, ys, us, vs, cs, bx0, s, steps)) return false;
     __m256i at[kPlanes], dy[kPlanes];
-    for (int c = 0; c < kPlanes; ++c) at[c] = s.at[c], dy[c] = s.dy[c];
+    for (int c = 0; c < kPlanes; ++c) {
+        at[c] = s.at[c];
+        if constexpr (!kTwoRows) dy[c] = s.dy[c];
+    }
     __m256i clut_lo = _mm256_setzero_si256(), clut_hi = _mm256_setzero_si256();
     if constexpr (kDepth == 0) {
         // Low and high bytes of the sixteen entries, one table each in
@@ -1048,31 +1186,13 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
     // registers only with the turn's tests and the end's apart.
     int y = tri.first;
     if constexpr (kKind == 1 && kDepth == 0) {
-        // Two rows a pass: each row's palette indices by its own fetch, then
-        // both rows' lookup and modulation at once in 16-bit lanes, row A's
-        // pixel k in the low half of lane k and row B's in the high half.
-        // The factor f of each pixel is its colour plane's upper half; the
-        // channel c taken at bit k1 and the factor at bit 12 - k1, the high
-        // half of their product is c f / 16 rounded down, exact as both stay
-        // within 16 bits for f <= 31 (drawn lanes' factors).
-        auto indices = [&]() __attribute__((target("avx2"), always_inline)) {
-            const __m256i u = at[0];
-            const __m256i o = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(at[1], 13), consts[kRowMaskBytes]),
-                                              _mm256_srli_epi32(u, 25));
-            const __m256i down = nibbles_down(page, o, _mm256_srli_epi32(u, 22), consts);
-            at[0] = _mm256_add_epi32(at[0], dy[0]);
-            at[1] = _mm256_add_epi32(at[1], dy[1]);
-            return down;
-        };
+        // Two rows a pass (two_row_pass), both rows' pixels by one blend.
         // A row's blend: the lanes draw has set take their texels.
         auto put = [&](uint16_t* dst, __m128i out, __m128i draw, int row_y)
             __attribute__((target("avx2"), always_inline)) {
             _mm_storeu_si128((__m128i*)dst, _mm_blendv_epi8(_mm_loadu_si128((const __m128i*)dst), out, draw));
             if (kMark && _mm_movemask_epi8(draw) != 0) gpu_vram_dirty_mark_row_impl(row_y);
         };
-        // Words of both rows back to rows: A's in the low half, B's in the high.
-        const __m256i apart16 = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5, 8,
-                                                 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
         // The last pass's row A; for an odd count its row B (past the
         // last) is fetched but never stored.
         const int rows = tri.last - tri.first + 1;
@@ -1083,6 +1203,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
         // test a pass. Without a turn (at the end) it falls past the last
         // pass, or in an odd count's at the row B that is never stored.
         TwoRowEdges two_rows(edges);
+        __m256i pu = s.at[0], pv = s.at[1], pr = s.at[2], pg = s.at[3], pb = s.at[4];
         const bool turn_odd = s.turn_rows & 1;
         uint16_t* turn_pass = line + (size_t)(s.turn_rows & ~1) * stride;
         bool turn_b = turn_odd;
@@ -1096,49 +1217,9 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
                     two_rows.turn_at_a();
                 }
             }
-            const __m256i span = two_rows.span();
-            const __m256i idx_a = indices();
-            const __m256i idx_b = indices();
-            // A's low word and B's beside it, both nibbles by one mask
-            // (indices() leaves the bits above each), each word's high byte
-            // set so that it looks up zero.
-            const __m256i ctl = _mm256_or_si256(
-                _mm256_and_si256(_mm256_blend_epi16(idx_a, _mm256_slli_epi32(idx_b, 16), 0xAA), consts[kWordNibbles]),
-                consts[kWordBit15]);
-            // The palette's byte tables and the set bit from where the
-            // state keeps them, every pass: kept for the loop, they would
-            // only be stored to the stack and read back.
-            const SwState* state = &g_sw;
-            asm("" : "+r"(state));
-            const __m256i lo = _mm256_broadcastsi128_si256(_mm_load_si128((const __m128i*)state->palette.split));
-            const __m256i hi = _mm256_broadcastsi128_si256(_mm_load_si128((const __m128i*)(state->palette.split + 16)));
-            const __m256i tx =
-                _mm256_or_si256(_mm256_shuffle_epi8(lo, ctl), _mm256_slli_epi16(_mm256_shuffle_epi8(hi, ctl), 8));
-            __m256i out = _mm256_or_si256(_mm256_and_si256(tx, consts[kWordBit15]),
-                                          _mm256_load_si256((const __m256i*)state->set_words));
-            for (int c = 0; c < 3; ++c) {
-                const __m256i pa = at[2 + c];
-                const __m256i pb = _mm256_add_epi32(pa, dy[2 + c]), pa_hi = _mm256_srli_epi32(pa, 16);
-                // The next pass's plane one row on from B's: by the one
-                // step, as a step over two rows would be made and kept on
-                // the stack for each plane.
-                at[2 + c] = _mm256_add_epi32(pb, dy[2 + c]);
-                const int k1 = c == 0 ? 11 : (c == 1 ? 5 : 10);
-                const __m256i f = _mm256_slli_epi16(_mm256_blend_epi16(pa_hi, pb, 0xAA), 12 - k1);
-                const __m256i ch = c == 0 ? _mm256_slli_epi16(tx, 11)
-                                          : _mm256_and_si256(tx, consts[c == 1 ? kWordGreen : kWordBlue]);
-                // From memory at each channel: kept in a register it costs
-                // a load of its own and a register the pass is short of.
-                const __m256i* sat = consts + kWord31;
-                asm("" : "+r"(sat));
-                const __m256i m = _mm256_min_epi16(_mm256_mulhi_epu16(ch, f), *sat);
-                out = _mm256_or_si256(out, c == 0 ? m : _mm256_slli_epi16(m, 5 * c));
-            }
-            // Back to rows, and opaque texels in each row's span drawn.
-            const __m256i px = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(out, apart16), 0xD8);
-            const __m256i zeros = _mm256_permute4x64_epi64(
-                _mm256_shuffle_epi8(_mm256_cmpeq_epi16(tx, consts[kZero]), apart16), 0xD8);
-            const __m256i draw = _mm256_andnot_si256(zeros, span);
+            const TwoRowPixels pass = two_row_pass(page, pu, pv, pr, pg, pb, steps, two_rows.edge, two_rows.step,
+                                                   two_rows.cols1, clut_lo, clut_hi, g_sw.set_words, consts);
+            const __m256i px = pass.px, draw = pass.draw;
             // Both rows by one blend.
             auto put_both = [&]() __attribute__((target("avx2"), always_inline)) {
                 const __m256i old = _mm256_inserti128_si256(

@@ -749,8 +749,8 @@ __attribute__((target(SW_TRI_AVX2_TARGET))) EdgeLanes narrow_edges(const sw::Nar
     memcpy(l.edge, edge, sizeof l.edge);
     memcpy(l.step, step, sizeof l.step);
     memcpy(l.cols1, cols1, sizeof l.cols1);
-    l.lower_edge = e.lower_edge;
-    l.lower_step = e.lower_step;
+    l.lower_edge = e.lower[0][0];
+    l.lower_step = e.lower[1][0];
     return l;
 }
 
