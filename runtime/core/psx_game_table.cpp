@@ -45,25 +45,28 @@ const PsxCodeRange* row_ranges(const psx_game_dispatch_row* row)
 // verdict reads.
 inline const psx_game_dispatch_row* kept_row(uint32_t pc) { return psx_game_kept_native_row_inline(pc); }
 
-const psx_game_dispatch_row* native_row(uint32_t pc)
+bool row_native_ok(const psx_game_dispatch_row* row, uint32_t number)
 {
-    uint32_t number;
-    const psx_game_dispatch_row* row = row_lookup(pc, &number);
-    if (!row)
-        return nullptr;
     uint32_t& known = g_psx_game_native_kept[number];
     if (known != 0 && known == dirty_ram_native_epoch_now())
-        return row;
+        return true;
     // a refused row keeps nothing, so rows that keep failing never ask
     // for the epoch
     known = 0;
     const PsxCodeRange* r = row_ranges(row);
     int compared = 0;
     if (!r || !dirty_ram_text_native_ok_ranges_noted(r, row->range_count, &compared))
-        return nullptr;
+        return false;
     if (!compared) // the check changed nothing it read: its epoch is now's
         known = dirty_ram_native_epoch_now();
-    return row;
+    return true;
+}
+
+const psx_game_dispatch_row* native_row(uint32_t pc)
+{
+    uint32_t number;
+    const psx_game_dispatch_row* row = row_lookup(pc, &number);
+    return row && row_native_ok(row, number) ? row : nullptr;
 }
 
 // Runs a row that may run now.
@@ -112,6 +115,11 @@ int psx_game_text_native_ok(uint32_t pc) { return native_row(pc) != nullptr; }
 const psx_game_dispatch_row* psx_game_native_row(uint32_t pc) { return native_row(pc); }
 
 const psx_game_dispatch_row* psx_game_kept_native_row(uint32_t pc) { return kept_row(pc); }
+
+int psx_game_row_native_ok(const psx_game_dispatch_row* row, uint32_t number)
+{
+    return row_native_ok(row, number) ? 1 : 0;
+}
 
 int psx_dispatch_game_compiled(CPUState* ctx, uint32_t pc)
 {

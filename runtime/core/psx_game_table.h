@@ -39,6 +39,9 @@ int psx_dispatch_game_row(CPUState* ctx, uint32_t pc, const psx_game_dispatch_ro
    that the code-RAM tracker has not invalidated since, else null (also when
    a check would pass): answers without checking anything, changes nothing. */
 const psx_game_dispatch_row* psx_game_kept_native_row(uint32_t pc);
+/* psx_game_native_row's verdict for a row psx_game_row_at gave with its
+   number (of the table registered now): 1 when the row may run. */
+int psx_game_row_native_ok(const psx_game_dispatch_row* row, uint32_t number);
 
 #ifdef __cplusplus
 }

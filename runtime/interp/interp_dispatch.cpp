@@ -148,8 +148,10 @@ __attribute__((always_inline)) inline void native_attempt(CPUState* cpu, uint32_
     g_interp.mixed_depth--;
 }
 
+// native_refused: the game row's verdict was taken for target and refused
+// (or it has no row), so step 5 does not ask again.
 int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
-                               const psx_bios_dispatch_table* chain_table, const Saved& saved);
+                               const psx_bios_dispatch_table* chain_table, const Saved& saved, bool native_refused);
 
 } // namespace
 
@@ -185,6 +187,9 @@ int32_t interp_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
         // (neither the sentinel nor in a span), without the interpreting
         // frame below; the game row always runs it. Its next PC goes on
         // here while the loop would only hand it back to us.
+        // A row met here first has no kept verdict yet: its check is taken
+        // here, once, so that it runs on this path too.
+        bool native_refused = false;
         if (target != kSentinel && !guest_span_contains(target & 0x1FFFFFFFu)) {
             const bool looked = chained && at.table == g_psx_game_table_now;
             if (!looked) {
@@ -193,7 +198,9 @@ int32_t interp_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
                 at = PsxChainRow{g_psx_game_table_now, row, number, 0};
             }
             const uint32_t epoch = looked && !marking ? at.epoch : dirty_ram_native_epoch_now();
-            if (at.row && psx_game_row_kept_at(at.number, epoch)) {
+            native_refused = !at.row || (!psx_game_row_kept_at(at.number, epoch) &&
+                                         !psx_game_row_native_ok(at.row, at.number));
+            if (!native_refused) {
                 native_attempt(cpu, target, at.row, &carry, chain_table, stop);
                 finish(cpu, target, saved);
                 target = psx_dispatch_chain_next(chain_table, cpu, stop, &at);
@@ -202,7 +209,7 @@ int32_t interp_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
                 continue;
             }
         }
-        const int32_t handled = dispatch_from_sentinel(cpu, target, stop, chain_table, saved);
+        const int32_t handled = dispatch_from_sentinel(cpu, target, stop, chain_table, saved, native_refused);
         if (handled || !chained)
             return handled;
         // refused as the loop's own call of us would have been
@@ -214,7 +221,7 @@ int32_t interp_dispatch(CPUState* cpu, uint32_t target, uint32_t stop) {
 namespace {
 
 int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
-                               const psx_bios_dispatch_table* chain_table, const Saved& saved) {
+                               const psx_bios_dispatch_table* chain_table, const Saved& saved, bool native_refused) {
     uint32_t* const r = cpu->gpr;
     const uint32_t p = target & 0x1FFFFFFFu;
     const uint32_t m = (target & 0x1F800000u) == 0 ? (p & g_psx_ram_mask) : p;
@@ -284,7 +291,7 @@ int32_t dispatch_from_sentinel(CPUState* cpu, uint32_t target, uint32_t stop,
 
     if (!span) {
         // 5. Native attempts.
-        if (const psx_game_dispatch_row* native = psx_game_native_row(target)) {
+        if (const psx_game_dispatch_row* native = native_refused ? nullptr : psx_game_native_row(target)) {
             PsxChainCarry none{PSX_CHAIN_NO_FN, 0}; // not chained: nothing to hand over
             native_attempt(cpu, target, native, &none, nullptr, 0);
             return finish(cpu, target, saved);

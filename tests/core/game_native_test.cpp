@@ -212,6 +212,13 @@ TEST_F(GameNative, RefusalsAreCountedOnEveryCallAndAMatchingCompareStaysNative)
     ram_put(kF + 4, kAddV0Two);
     EXPECT_EQ(psx_game_text_native_ok(kF), 0);
     EXPECT_EQ(call_f(), 2u);
+
+    // a call through the loop counts its refusal once, however many steps
+    // of the fallback meet the row
+    const uint64_t before_call = dirty_ram_text_native_blocked();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(call_f(), 2u);
+    EXPECT_EQ(dirty_ram_text_native_blocked() - before_call, 2u);
 }
 
 // The interrupt check at a translated entry: the state after entering f
