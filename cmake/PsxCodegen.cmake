@@ -1,5 +1,13 @@
 # Build-time translation of a guest executable with our code generator.
 #
+# psx_gen_direct_ram(<target>)
+# Generated code reads and writes guest RAM through the RAM array's own name
+# (PSX_RAM_DIRECT): its address is taken relative to the code, where the
+# pointer g_psx_ram is loaded from memory before every access.
+function(psx_gen_direct_ram target)
+  target_compile_definitions(${target} PRIVATE PSX_RAM_DIRECT)
+endfunction()
+
 # psx_translate_exe(<name> EXE <path> DEPENDS <target...> [PREFIX <prefix>] [FILES <n>]
 #                   [INCLUDES <dir...>] [TIMED] [PER_INSTRUCTION])
 # Runs psx_codegen on the EXE into ${CMAKE_BINARY_DIR}/generated/<name>/ and
@@ -71,6 +79,7 @@ function(psx_translate_exe name)
     $<${gnu_opt}:-fcrossjumping>
     $<${gnu_opt}:-fpeephole2>
     $<${gnu_opt}:-mtune-ctrl=^lcp_stall>)
+  psx_gen_direct_ram(psx_gen_${name})
   if(T_DEPENDS)
     add_dependencies(psx_gen_${name} ${T_DEPENDS})
   endif()
@@ -103,6 +112,7 @@ function(psx_translate_bios name)
   target_include_directories(psx_gen_${name} PRIVATE
     ${CMAKE_SOURCE_DIR}/runtime ${CMAKE_SOURCE_DIR}/runtime/include)
   target_compile_options(psx_gen_${name} PRIVATE -Wno-unused-label -Wno-unused-variable)
+  psx_gen_direct_ram(psx_gen_${name})
   # whoever links it learns the backend's name and registers it
   # (host/startup/bundled_bios.h)
   target_compile_definitions(psx_gen_${name} INTERFACE PSX_BUNDLED_BIOS_BACKEND=${T_STEM}_psx_bios_backend)

@@ -16,13 +16,20 @@
 #include "core/render_pass_journal.h"
 #include "core/title.h"
 
+// Main RAM under the name generated code indexes it by (psx_memory.h), with
+// the slack below.
+extern "C" {
+alignas(64) uint8_t g_psx_ram_cells[PSX_RAM_CAPACITY + 4];
+}
+
 namespace {
 
 // Four bytes of slack behind RAM, scratchpad and ROM: translated code has no
 // alignment checks, so a misaligned word at the last offset of a buffer must
 // not reach host memory beyond it. No aligned guest address reaches the slack.
 constexpr uint32_t kSlack = 4;
-alignas(64) uint8_t ram[PSX_RAM_CAPACITY + kSlack];
+static_assert(sizeof g_psx_ram_cells == PSX_RAM_CAPACITY + kSlack);
+uint8_t (&ram)[PSX_RAM_CAPACITY + kSlack] = g_psx_ram_cells;
 alignas(64) uint8_t scratchpad[PSX_SCRATCHPAD_BYTES + kSlack];
 alignas(64) uint8_t bios_rom[PSX_BIOS_ROM_BYTES + kSlack];
 

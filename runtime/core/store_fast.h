@@ -77,7 +77,7 @@ static inline __attribute__((always_inline)) uint8_t* psx_store_span_fast(uint32
         return 0;
     g_debug_last_store_pc = pc;
     g_guest_store_count += n;
-    return g_psx_ram + psx_ram_off(lo);
+    return PSX_RAM_BASE + psx_ram_off(lo);
 }
 
 /* Whether a byte load from plain RAM may read it directly now (no read
@@ -91,7 +91,7 @@ static inline __attribute__((always_inline)) int psx_ram_byte_direct_ok(void)
    once, with its last. */
 static inline __attribute__((always_inline)) void psx_store_put(uint32_t address, uint32_t value, uint32_t bytes)
 {
-    memcpy(g_psx_ram + (address & g_psx_ram_mask), &value, bytes);
+    memcpy(PSX_RAM_BASE + (address & g_psx_ram_mask), &value, bytes);
 }
 
 static inline __attribute__((always_inline)) void psx_store_land(uint32_t address, uint32_t value, uint32_t bytes)

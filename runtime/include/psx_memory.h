@@ -25,6 +25,14 @@ extern "C" {
    Addressable bytes are g_psx_ram_size; every RAM address is masked with
    g_psx_ram_mask (0x1FFFFF for 2 MiB, 0x7FFFFF for 8 MiB). */
 extern uint8_t* const g_psx_ram;
+/* The array g_psx_ram points at. Generated code (built with PSX_RAM_DIRECT)
+   indexes it by name through PSX_RAM_BASE: no pointer to load first. */
+extern uint8_t g_psx_ram_cells[];
+#ifdef PSX_RAM_DIRECT
+#define PSX_RAM_BASE g_psx_ram_cells
+#else
+#define PSX_RAM_BASE g_psx_ram
+#endif
 extern uint32_t g_psx_ram_size;
 extern uint32_t g_psx_ram_mask;
 

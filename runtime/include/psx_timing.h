@@ -295,7 +295,7 @@ PSX_TIMING_FAST uint32_t psx_cyc_load_word(CPUState* ctx, uint32_t address, uint
         return psx_cyc_load_word_slow(ctx, address, dest, mask);
     psx_cyc_ram_load_timing(ctx, dest, mask);
     uint32_t v;
-    memcpy(&v, g_psx_ram + (address & g_psx_ram_mask), 4);
+    memcpy(&v, PSX_RAM_BASE + (address & g_psx_ram_mask), 4);
     return v;
 }
 
@@ -305,7 +305,7 @@ PSX_TIMING_FAST uint16_t psx_cyc_load_half(CPUState* ctx, uint32_t address, uint
         return psx_cyc_load_half_slow(ctx, address, dest, mask);
     psx_cyc_ram_load_timing(ctx, dest, mask);
     uint16_t v;
-    memcpy(&v, g_psx_ram + (address & g_psx_ram_mask), 2);
+    memcpy(&v, PSX_RAM_BASE + (address & g_psx_ram_mask), 2);
     return v;
 }
 
@@ -1210,18 +1210,18 @@ PSX_TIMING_FAST int psx_cyc_mem_run_ok(void)
 PSX_TIMING_FAST uint32_t psx_ram_ld32(uint32_t address)
 {
     uint32_t v;
-    memcpy(&v, g_psx_ram + (address & g_psx_ram_mask), 4);
+    memcpy(&v, PSX_RAM_BASE + (address & g_psx_ram_mask), 4);
     return v;
 }
 
 PSX_TIMING_FAST uint16_t psx_ram_ld16(uint32_t address)
 {
     uint16_t v;
-    memcpy(&v, g_psx_ram + (address & g_psx_ram_mask), 2);
+    memcpy(&v, PSX_RAM_BASE + (address & g_psx_ram_mask), 2);
     return v;
 }
 
-PSX_TIMING_FAST uint8_t psx_ram_ld8(uint32_t address) { return g_psx_ram[address & g_psx_ram_mask]; }
+PSX_TIMING_FAST uint8_t psx_ram_ld8(uint32_t address) { return PSX_RAM_BASE[address & g_psx_ram_mask]; }
 
 /* Folds the attached accumulator and the batch into the clock: every case. */
 PSX_TIMING_SLOW void psx_cyc_batch_flush_slow(void)

@@ -63,7 +63,7 @@ static inline __attribute__((always_inline)) int psx_body_ram_span(uint32_t lo, 
 {
     return ((lo & (0x5F800000u | 3u)) | ((lo ^ hi) >> DIRTY_RAM_PAGE_SHIFT)) == 0;
 }
-static inline __attribute__((always_inline)) const uint8_t* psx_ram_at(uint32_t a) { return g_psx_ram + (a & g_psx_ram_mask); }
+static inline __attribute__((always_inline)) const uint8_t* psx_ram_at(uint32_t a) { return PSX_RAM_BASE + (a & g_psx_ram_mask); }
 static inline __attribute__((always_inline)) uint32_t psx_body_get32(const uint8_t* p)
 {
     uint32_t v;
