@@ -36,11 +36,15 @@ static inline void interp_set_last_pump_insns(uint64_t n) { g_interp.last_pump_i
 // Instructions interpreted since the last pump past which a dispatch exit
 // pumps.
 #define INTERP_PUMP_GAP 4095u
+// The widest gap between pumps noted, with the bound the exits test.
+static inline void interp_pump_widest_set(uint64_t gap) {
+    g_interp.dirty_pump_max_gap_insns = gap;
+    g_interp.dirty_pump_work_gap = gap < INTERP_PUMP_GAP ? (uint32_t)gap : INTERP_PUMP_GAP;
+}
 // Whether a dispatch exit after insns_run interpreted instructions in all
 // has pump work (a widest gap to note, or a pump).
 static inline int interp_exit_pump_due(uint64_t insns_run) {
-    const uint64_t gap = insns_run - interp_last_pump_insns();
-    return gap > g_interp.dirty_pump_max_gap_insns || gap > INTERP_PUMP_GAP;
+    return insns_run - interp_last_pump_insns() > g_interp.dirty_pump_work_gap;
 }
 
 // Call/return ring.

@@ -62,7 +62,7 @@ __attribute__((noinline, cold)) int32_t exec_first(CPUState* cpu, uint32_t pc, u
 // The pump's work at an exit that has some: a new widest gap to note, or
 // the gap past the pump's.
 __attribute__((noinline)) void exit_pump_work(CPUState* cpu, uint64_t gap) {
-    if (gap > g_interp.dirty_pump_max_gap_insns) g_interp.dirty_pump_max_gap_insns = gap;
+    if (gap > g_interp.dirty_pump_max_gap_insns) interp_pump_widest_set(gap);
     if (gap <= kPumpGap) return;
     interp_set_last_pump_insns(g_interp_insns_run);
     g_interp.dirty_pump_count++;

@@ -52,6 +52,10 @@ struct InterpState {
     uint32_t last_unsupported_entry_sp;
     uint32_t last_unsupported_entry_ra;
     uint32_t last_unsupported_entry;
+    // the gap past which a dispatch exit has pump work: the widest gap,
+    // bounded by the pump's own (kept by interp_pump_widest_set; in the
+    // padding here, so that no field moves)
+    uint32_t dirty_pump_work_gap;
 
     uint64_t pczero_count;
     uint32_t pczero_latched;

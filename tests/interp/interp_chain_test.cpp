@@ -10,6 +10,7 @@
 // go on past a translated entry.
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -313,7 +314,7 @@ TEST_F(InterpChain, KeptTranslatedFunctionsPumpAtTheExit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_interp.dirty_pump_max_gap_insns = c.widest;
+        interp_pump_widest_set(c.widest);
         interp_set_last_pump_insns(g_interp_insns_run - c.gap);
         const uint64_t pumps = g_interp.dirty_pump_count;
         const uint32_t v0 = cpu.gpr[2];
@@ -323,6 +324,10 @@ TEST_F(InterpChain, KeptTranslatedFunctionsPumpAtTheExit) {
         EXPECT_EQ(g_interp.dirty_pump_max_gap_insns, c.gap > c.widest ? c.gap : c.widest);
         EXPECT_EQ(g_interp.dirty_pump_count - pumps, c.pumps ? 1u : 0u);
         EXPECT_EQ(interp_last_pump_insns() == g_interp_insns_run, c.pumps);
+        // the exits' bound follows the widest gap as it stands now
+        const uint64_t bound = std::min<uint64_t>(g_interp.dirty_pump_max_gap_insns, INTERP_PUMP_GAP);
+        EXPECT_FALSE(interp_exit_pump_due(interp_last_pump_insns() + bound));
+        EXPECT_TRUE(interp_exit_pump_due(interp_last_pump_insns() + bound + 1));
     }
 }
 
