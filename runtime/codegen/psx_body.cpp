@@ -606,11 +606,13 @@ __attribute__((noinline)) uint32_t packed_short(PsxBody* b, uint32_t pf, uint64_
 
 // The tags a refill from word W of a cached line leaves (psx_icache_fill's),
 // the line's four as one store of a constant plus the line.
+// seg is the line's bit 31 where line does not hold it (a constant: it goes
+// into the constant).
 template <uint32_t W>
-inline __attribute__((always_inline)) void fill_line_from(uint32_t line)
+inline __attribute__((always_inline)) void fill_line_from(uint32_t line, uint32_t seg)
 {
     typedef uint32_t line_t __attribute__((vector_size(16)));
-    const line_t from = {W > 0 ? 2u : 0u, W > 1 ? 6u : 4u, W > 2 ? 10u : 8u, 12u};
+    const line_t from = {(W > 0 ? 2u : 0u) + seg, (W > 1 ? 6u : 4u) + seg, (W > 2 ? 10u : 8u) + seg, 12u + seg};
     const line_t tags = from + line;
     // the line's first tag, the line's address bits 4-11 a byte offset
     memcpy(reinterpret_cast<char*>(g_psx_icache_tv) + (line & 0xFF0u), &tags, sizeof tags);
@@ -647,7 +649,7 @@ inline __attribute__((always_inline)) uint32_t line_miss(PsxBody* b, uint32_t pf
         ctx->load_stall_slot = 0;
     }
     g_psx_cyc_batch_limit = 0;
-    fill_line_from<W>(p.line());
+    fill_line_from<W>(p.line(), p.seg());
     g_psx_cyc_batch = filled;
     // a miss of kind 3 goes to its outcome, unless one before it in the run
     // already does
@@ -661,6 +663,7 @@ struct WholeForm {
     uint64_t p;
     uint32_t i() const { return (uint32_t)(p >> 21) & 0x7Fu; }
     uint32_t line() const { return (uint32_t)p & 0x801FFFF0u; }
+    uint32_t seg() const { return 0u; }
     uint32_t k() const { return (uint32_t)(p >> 48); }
     uint32_t expect() const { return (uint32_t)(p >> 32); }
     uint32_t after() const { return ((uint32_t)p & 8u) << 27; }
@@ -669,19 +672,24 @@ struct WholeForm {
 };
 static_assert((8u << 27) == PSX_BODY_MISS_AT, "bit 3 of the point lifts the test of PSX_BODY_MISS_AT");
 
-// A point packed short (PSX_BODY_PACK_SHORT) at word W of its line.
-template <uint32_t W>
+// A point packed short (PSX_BODY_PACK_SHORT) at word W of its line, Seg
+// the line's bit 31.
+template <uint32_t W, uint32_t Seg>
 struct ShortForm {
     uint32_t s;
-    uint32_t i() const { return s >> 21 & 0x7Fu; }
-    uint32_t line() const { return s & 0x801FFFF0u; }
-    uint32_t k() const { return s & (PSX_BODY_SHORT_K - 1u); }
+    uint32_t i() const { return s >> 21 & (PSX_BODY_SHORT_I - 1u); }
+    uint32_t line() const { return s & 0x001FFFF0u; }
+    uint32_t seg() const { return Seg; }
+    uint32_t k() const { return s >> 27; }
     uint32_t expect() const { return PSX_BODY_EXPECT(PSX_LD_CLEAN); }
-    uint32_t after() const { return s & PSX_BODY_MISS_AT; }
-    bool kind3() const { return (s & 0x30000000u) == 0x30000000u; }
-    uint64_t full() const { return psx_body_pack_full(s, W); }
+    uint32_t after() const { return (s & 8u) << 27; }
+    bool kind3() const { return (s & 6u) == 6u; }
+    uint64_t full() const { return psx_body_pack_full(s, W, Seg); }
 };
-static_assert(PSX_BODY_MISS_AT == 0x40000000u, "bit 30 of a short point lifts the test of PSX_BODY_MISS_AT");
+template <uint32_t W>
+using Low = ShortForm<W, 0u>;
+template <uint32_t W>
+using High = ShortForm<W, 0x80000000u>;
 
 // psx_body_enter's word when it must be read: quiet, the chain handed the
 // word over with a quiet interrupt state.
@@ -858,14 +866,22 @@ uint32_t psx_body_miss_w0(uint32_t pf, uint64_t p) { return line_miss<0, false>(
 uint32_t psx_body_miss_w1(uint32_t pf, uint64_t p) { return line_miss<1, false>(g_psx_body_cur, pf, WholeForm{p}); }
 uint32_t psx_body_miss_w2(uint32_t pf, uint64_t p) { return line_miss<2, false>(g_psx_body_cur, pf, WholeForm{p}); }
 uint32_t psx_body_miss_w3(uint32_t pf, uint64_t p) { return line_miss<3, false>(g_psx_body_cur, pf, WholeForm{p}); }
-uint32_t psx_body_lead_s0(uint32_t pf, uint32_t p) { return line_miss<0, true>(g_psx_body_cur, pf, ShortForm<0>{p}); }
-uint32_t psx_body_lead_s1(uint32_t pf, uint32_t p) { return line_miss<1, true>(g_psx_body_cur, pf, ShortForm<1>{p}); }
-uint32_t psx_body_lead_s2(uint32_t pf, uint32_t p) { return line_miss<2, true>(g_psx_body_cur, pf, ShortForm<2>{p}); }
-uint32_t psx_body_lead_s3(uint32_t pf, uint32_t p) { return line_miss<3, true>(g_psx_body_cur, pf, ShortForm<3>{p}); }
-uint32_t psx_body_miss_s0(uint32_t pf, uint32_t p) { return line_miss<0, false>(g_psx_body_cur, pf, ShortForm<0>{p}); }
-uint32_t psx_body_miss_s1(uint32_t pf, uint32_t p) { return line_miss<1, false>(g_psx_body_cur, pf, ShortForm<1>{p}); }
-uint32_t psx_body_miss_s2(uint32_t pf, uint32_t p) { return line_miss<2, false>(g_psx_body_cur, pf, ShortForm<2>{p}); }
-uint32_t psx_body_miss_s3(uint32_t pf, uint32_t p) { return line_miss<3, false>(g_psx_body_cur, pf, ShortForm<3>{p}); }
+uint32_t psx_body_lead_s0(uint32_t pf, uint32_t p) { return line_miss<0, true>(g_psx_body_cur, pf, Low<0>{p}); }
+uint32_t psx_body_lead_s1(uint32_t pf, uint32_t p) { return line_miss<1, true>(g_psx_body_cur, pf, Low<1>{p}); }
+uint32_t psx_body_lead_s2(uint32_t pf, uint32_t p) { return line_miss<2, true>(g_psx_body_cur, pf, Low<2>{p}); }
+uint32_t psx_body_lead_s3(uint32_t pf, uint32_t p) { return line_miss<3, true>(g_psx_body_cur, pf, Low<3>{p}); }
+uint32_t psx_body_miss_s0(uint32_t pf, uint32_t p) { return line_miss<0, false>(g_psx_body_cur, pf, Low<0>{p}); }
+uint32_t psx_body_miss_s1(uint32_t pf, uint32_t p) { return line_miss<1, false>(g_psx_body_cur, pf, Low<1>{p}); }
+uint32_t psx_body_miss_s2(uint32_t pf, uint32_t p) { return line_miss<2, false>(g_psx_body_cur, pf, Low<2>{p}); }
+uint32_t psx_body_miss_s3(uint32_t pf, uint32_t p) { return line_miss<3, false>(g_psx_body_cur, pf, Low<3>{p}); }
+uint32_t psx_body_lead_k0(uint32_t pf, uint32_t p) { return line_miss<0, true>(g_psx_body_cur, pf, High<0>{p}); }
+uint32_t psx_body_lead_k1(uint32_t pf, uint32_t p) { return line_miss<1, true>(g_psx_body_cur, pf, High<1>{p}); }
+uint32_t psx_body_lead_k2(uint32_t pf, uint32_t p) { return line_miss<2, true>(g_psx_body_cur, pf, High<2>{p}); }
+uint32_t psx_body_lead_k3(uint32_t pf, uint32_t p) { return line_miss<3, true>(g_psx_body_cur, pf, High<3>{p}); }
+uint32_t psx_body_miss_k0(uint32_t pf, uint32_t p) { return line_miss<0, false>(g_psx_body_cur, pf, High<0>{p}); }
+uint32_t psx_body_miss_k1(uint32_t pf, uint32_t p) { return line_miss<1, false>(g_psx_body_cur, pf, High<1>{p}); }
+uint32_t psx_body_miss_k2(uint32_t pf, uint32_t p) { return line_miss<2, false>(g_psx_body_cur, pf, High<2>{p}); }
+uint32_t psx_body_miss_k3(uint32_t pf, uint32_t p) { return line_miss<3, false>(g_psx_body_cur, pf, High<3>{p}); }
 
 uint32_t psx_body_end(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info)
 {

@@ -126,20 +126,23 @@ static inline uint64_t psx_body_pack_where(uint64_t p)
 }
 
 /* The usual packed point in half the bytes (a 32-bit constant at the call
-   site): a run worked out from a clean load-delay state and a charge k
-   below PSX_BODY_SHORT_K, as most points are. The line and i as
-   PSX_BODY_PACK has them; k in bits 0-2, the first fetch bit 3, the kind
-   bits 28-29 and bit 30 PSX_BODY_PACK's bit 3. The entry
-   (psx_body_lead_s0 ...) knows the fetch's word. */
-#define PSX_BODY_SHORT_K 8u
-#define PSX_BODY_PACK_SHORT(pc, i, k, kind, first_fetch, after)                                             \
-    (((uint32_t)(pc) & 0x801FFFF0u) | ((uint32_t)(k) & (PSX_BODY_SHORT_K - 1u)) | ((first_fetch) ? 8u : 0u) | \
-     ((uint32_t)(i) & 0x7Fu) << 21 | ((uint32_t)(kind) & 3u) << 28 | ((after) ? 0x40000000u : 0u))
-/* The packed point (PSX_BODY_PACK) of a short one at word w of its line. */
-static inline uint64_t psx_body_pack_full(uint32_t s, uint32_t w)
+   site): a run worked out from a clean load-delay state, i below
+   PSX_BODY_SHORT_I and a charge k below PSX_BODY_SHORT_K, as most points
+   are. The first fetch, kind, bit 3 and i as PSX_BODY_PACK has them, the
+   line's bits 4-20 and k in bits 27-31; the entry knows the fetch's word
+   and the line's bit 31 (psx_body_lead_s0 ... below 2 GiB,
+   psx_body_lead_k0 ... above). */
+#define PSX_BODY_SHORT_K 32u
+#define PSX_BODY_SHORT_I 64u
+#define PSX_BODY_PACK_SHORT(pc, i, k, kind, first_fetch, after)                                              \
+    (((uint32_t)(pc) & 0x001FFFF0u) | ((first_fetch) ? 1u : 0u) | ((uint32_t)(kind) & 3u) << 1 |           \
+     ((after) ? 8u : 0u) | ((uint32_t)(i) & (PSX_BODY_SHORT_I - 1u)) << 21 | ((uint32_t)(k) & (PSX_BODY_SHORT_K - 1u)) << 27)
+/* The packed point (PSX_BODY_PACK) of a short one at word w of its line,
+   seg the line's bit 31. */
+static inline uint64_t psx_body_pack_full(uint32_t s, uint32_t w, uint32_t seg)
 {
-    return (uint64_t)((s & 0x8FFFFFF0u) | (w & 3u) << 28 | (s >> 3 & 1u) | (s >> 27 & 6u) | (s >> 27 & 8u)) |
-           (uint64_t)PSX_BODY_EXPECT(PSX_LD_CLEAN) << 32 | (uint64_t)(s & (PSX_BODY_SHORT_K - 1u)) << 48;
+    return (uint64_t)((s & 0x07FFFFFFu) | (w & 3u) << 28 | (seg & 0x80000000u)) |
+           (uint64_t)PSX_BODY_EXPECT(PSX_LD_CLEAN) << 32 | (uint64_t)(s >> 27) << 48;
 }
 
 /* Load-delay bytes i ... of ctx (load_stall[0 ... 32], then the slot, the
@@ -317,7 +320,8 @@ uint32_t psx_body_miss_w0(uint32_t pf, uint64_t p);
 uint32_t psx_body_miss_w1(uint32_t pf, uint64_t p);
 uint32_t psx_body_miss_w2(uint32_t pf, uint64_t p);
 uint32_t psx_body_miss_w3(uint32_t pf, uint64_t p);
-/* The same for a point packed short (PSX_BODY_PACK_SHORT). */
+/* The same for a point packed short (PSX_BODY_PACK_SHORT), below 2 GiB
+   (_s) and above (_k). */
 uint32_t psx_body_lead_s0(uint32_t pf, uint32_t p);
 uint32_t psx_body_lead_s1(uint32_t pf, uint32_t p);
 uint32_t psx_body_lead_s2(uint32_t pf, uint32_t p);
@@ -326,6 +330,14 @@ uint32_t psx_body_miss_s0(uint32_t pf, uint32_t p);
 uint32_t psx_body_miss_s1(uint32_t pf, uint32_t p);
 uint32_t psx_body_miss_s2(uint32_t pf, uint32_t p);
 uint32_t psx_body_miss_s3(uint32_t pf, uint32_t p);
+uint32_t psx_body_lead_k0(uint32_t pf, uint32_t p);
+uint32_t psx_body_lead_k1(uint32_t pf, uint32_t p);
+uint32_t psx_body_lead_k2(uint32_t pf, uint32_t p);
+uint32_t psx_body_lead_k3(uint32_t pf, uint32_t p);
+uint32_t psx_body_miss_k0(uint32_t pf, uint32_t p);
+uint32_t psx_body_miss_k1(uint32_t pf, uint32_t p);
+uint32_t psx_body_miss_k2(uint32_t pf, uint32_t p);
+uint32_t psx_body_miss_k3(uint32_t pf, uint32_t p);
 /* The end of a run whose word is not the one it was worked out for: with
    PSX_BODY_COMMIT the emitted commit holds (with PSX_BODY_MISS_AT kept, the
    outcome of that miss), else the rest of its events replayed and the

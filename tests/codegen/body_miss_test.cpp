@@ -50,12 +50,15 @@ TEST(BodyMiss, TheRefillStaysInTheBatchOnlyUpToTheDevicesDistance)
         {"miss_w1 after", psx_body_miss_w1, nullptr, 0x00010004u, 9, 12, 3, true},
         {"miss_w0 after", psx_body_miss_w0, nullptr, 0x00012340u, 11, 47, 2, true},
         {"lead_s0", nullptr, psx_body_lead_s0, 0x00047290u, 0, 5, 1, false},
-        {"lead_s2", nullptr, psx_body_lead_s2, 0x801FFFF8u, 127, 7, 1, false},
+        {"lead_k2", nullptr, psx_body_lead_k2, 0x801FFFF8u, 63, 31, 1, false},
         {"lead_s3", nullptr, psx_body_lead_s3, 0x0004729Cu, 3, 0, 1, false},
+        {"lead_k1", nullptr, psx_body_lead_k1, 0x80047294u, 40, 17, 1, false},
         {"miss_s1", nullptr, psx_body_miss_s1, 0x00010004u, 2, 6, 2, false},
-        {"miss_s3", nullptr, psx_body_miss_s3, 0x8001000Cu, 94, 4, 3, false},
+        {"miss_k3", nullptr, psx_body_miss_k3, 0x8001000Cu, 62, 4, 3, false},
+        {"miss_k0", nullptr, psx_body_miss_k0, 0x801FFFF0u, 33, 30, 2, false},
         {"miss_s2 after", nullptr, psx_body_miss_s2, 0x00012348u, 7, 3, 2, true},
-        {"miss_s0 after", nullptr, psx_body_miss_s0, 0x00012340u, 11, 7, 3, true},
+        {"miss_s0 after", nullptr, psx_body_miss_s0, 0x00012340u, 11, 31, 3, true},
+        {"miss_k3 after", nullptr, psx_body_miss_k3, 0x8001234Cu, 63, 9, 3, true},
     };
     const int32_t active = g_psx_icache_active;
     const uint64_t clock = psx_cycle_count, next = psx_next_service_cycle;

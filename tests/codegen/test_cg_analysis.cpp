@@ -286,7 +286,9 @@ TEST(CodegenAnalysis, PackedMissPointsGiveBackTheirAddressAndRun)
     const Case cases[] = {{0x00000000u, 0, 0, 1, 0, 0},          {0x00047298u, 5, 17, 2, 1, 110},
                           {0x801FFFFCu, 127, 0x3FFFu, 3, 1, 255}, {0x80010014u, 64, 0x2001u, 1, 0, 186},
                           {0x00010008u, 3, 9, 3, 0, 37},         {0x8001FFF4u, 127, 7, 3, 1, 0},
-                          {0x00047298u, 5, 7, 2, 0, 0},          {0x0001000Cu, 1, 3, 2, 1, 0}};
+                          {0x00047298u, 5, 7, 2, 0, 0},          {0x0001000Cu, 1, 3, 2, 1, 0},
+                          {0x801FFFF8u, 63, 31, 3, 1, 0},        {0x00010014u, 64, 4, 1, 0, 0},
+                          {0x00010020u, 0, 32, 2, 0, 0}};
     for (const Case& c : cases) {
         ASSERT_TRUE(PSX_BODY_PACKS(c.pc));
         const uint64_t p = PSX_BODY_PACK(c.pc, c.i, c.k, c.kind, c.ff, c.cls, c.kind == 3);
@@ -298,24 +300,27 @@ TEST(CodegenAnalysis, PackedMissPointsGiveBackTheirAddressAndRun)
         EXPECT_EQ(p & 0x801FFFF0u, c.pc & ~0xFu) << std::hex << c.pc;
         EXPECT_EQ(uint32_t(p >> 48), c.k) << std::hex << c.pc;
         EXPECT_EQ(uint32_t(p >> 32) & 0x4000FFFFu, PSX_BODY_EXPECT(c.cls)) << std::hex << c.pc;
-        // a clean run's point with a small k also in 32 bits, which give the
-        // same point back at the fetch's word
-        if (c.cls == PSX_LD_CLEAN && c.k < PSX_BODY_SHORT_K)
-            EXPECT_EQ(psx_body_pack_full(PSX_BODY_PACK_SHORT(c.pc, c.i, c.k, c.kind, c.ff, c.kind == 3), c.pc >> 2),
+        // a clean run's point with a small i and k also in 32 bits, which
+        // give the same point back at the fetch's word and segment
+        if (c.cls == PSX_LD_CLEAN && c.i < PSX_BODY_SHORT_I && c.k < PSX_BODY_SHORT_K)
+            EXPECT_EQ(psx_body_pack_full(PSX_BODY_PACK_SHORT(c.pc, c.i, c.k, c.kind, c.ff, c.kind == 3), c.pc >> 2,
+                                         c.pc),
                       p)
                 << std::hex << c.pc;
     }
     for (uint32_t pc : {0x00200000u, 0x1F000000u, 0xA0010000u, 0x80010002u})
         EXPECT_FALSE(PSX_BODY_PACKS(pc)) << std::hex << pc;
 
-    // a straight run over two cache lines: each line's check calls with its
-    // own address packed; the same code above 2 MiB calls with it apart
+    // a straight run over many cache lines: each line's check calls with its
+    // own address and place in the run packed (in cached RAM below 2 GiB and
+    // above; short only while the place fits); the same code above 2 MiB
+    // calls with them apart
     std::vector<uint32_t> w;
-    for (unsigned n = 0; n < 7; n++)
+    for (unsigned n = 0; n < 70; n++)
         w.push_back(addiu(4, 4, 1));
     w.push_back(jr_ra);
     w.push_back(nop);
-    for (const uint32_t base : {B, 0x00200000u}) {
+    for (const uint32_t base : {B, 0x80000000u | B, 0x00200000u}) {
         const CgProgram p = cg_analyse(image(base, w));
         ASSERT_EQ(p.functions.size(), 1u);
         const std::string t = cg_emit_function(p, p.functions[0]);
@@ -329,19 +334,23 @@ TEST(CodegenAnalysis, PackedMissPointsGiveBackTheirAddressAndRun)
             const bool whole =
                 t.compare(call, 20, "pf = psx_body_lead_w") == 0 || t.compare(call, 20, "pf = psx_body_miss_w") == 0;
             const bool short_form =
-                t.compare(call, 20, "pf = psx_body_lead_s") == 0 || t.compare(call, 20, "pf = psx_body_miss_s") == 0;
+                t.compare(call, 20, "pf = psx_body_lead_s") == 0 || t.compare(call, 20, "pf = psx_body_miss_s") == 0 ||
+                t.compare(call, 20, "pf = psx_body_lead_k") == 0 || t.compare(call, 20, "pf = psx_body_miss_k") == 0;
             if (whole || short_form) {
                 const uint64_t c = std::strtoull(t.c_str() + t.find("(pf, ", call) + 5, nullptr, 16);
-                const uint64_t pk = whole ? c : psx_body_pack_full(uint32_t(c), line >> 2);
+                const uint64_t pk = whole ? c : psx_body_pack_full(uint32_t(c), line >> 2, line);
+                // a short entry's segment is the line's
+                EXPECT_TRUE(whole || (t[call + 19] == 'k') == ((line >> 31) != 0)) << std::hex << line;
                 EXPECT_TRUE(whole || c <= 0xFFFFFFFFu) << std::hex << c;
                 EXPECT_EQ(psx_body_pack_pc(pk), line);
+                EXPECT_EQ(uint32_t(psx_body_pack_where(pk) >> 32) & 0xFFu, (line - base) >> 2) << std::hex << line;
                 // the entry is the one for the fetch's word in its line
                 EXPECT_EQ(t[call + 20], char('0' + ((line >> 2) & 3u))) << std::hex << line;
                 packed++;
             }
         }
-        if (base == B)
-            EXPECT_GE(packed, 2u);
+        if (base != 0x00200000u)
+            EXPECT_GE(packed, 2u) << std::hex << base;
         else
             EXPECT_EQ(packed, 0u);
     }

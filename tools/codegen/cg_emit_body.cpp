@@ -482,8 +482,13 @@ void fetch_in_run(Body& r, uint32_t a)
         // fetches miss often, and a call kept apart costs a jump there and
         // one back on top of the site's own bytes.
         r.line("if (__builtin_expect_with_probability(" + tag + ", 0, 0.1))");
-        // in a 32-bit constant where it fits (a clean class, a small k)
-        const bool short_form = r.cur.cls == PSX_LD_CLEAN && r.cur.k_bound[i] < PSX_BODY_SHORT_K;
+        // in a 32-bit constant where it fits (a clean class, a small i and
+        // k). Points stay whole from a charge of 8 on: made short up to
+        // PSX_BODY_SHORT_K, the miss points left codegen_bench ~2 % and
+        // the lead points the ALU loop ~8 % slower in time, though
+        // shorter and with fewer instructions.
+        const uint32_t short_k = 8u;
+        const bool short_form = r.cur.cls == PSX_LD_CLEAN && i < PSX_BODY_SHORT_I && r.cur.k_bound[i] < short_k;
         char p[40];
         if (short_form)
             std::snprintf(p, sizeof p, "0x%08Xu",
@@ -493,7 +498,8 @@ void fetch_in_run(Body& r, uint32_t a)
             std::snprintf(p, sizeof p, "0x%016llXull",
                           (unsigned long long)PSX_BODY_PACK(pc, i, r.cur.k_bound[i], r.cur.kind[i],
                                                             r.cur.first_fetch, r.cur.cls, r.cur.noop_after_miss[i]));
-        r.line(std::string("    pf = psx_body_") + (r.cur.kind[i] == 1 ? "lead_" : "miss_") + (short_form ? "s" : "w") +
+        const char* const form = !short_form ? "w" : pc & 0x80000000u ? "k" : "s";
+        r.line(std::string("    pf = psx_body_") + (r.cur.kind[i] == 1 ? "lead_" : "miss_") + form +
                std::to_string((pc >> 2) & 3u) + "(pf, " + p + ");");
     } else if (r.cur.kind[i] != 0 && pc <= 0x9FFFFFFFu) {
         r.line("if (__builtin_expect(" + tag + ", 0))");
