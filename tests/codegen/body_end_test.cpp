@@ -74,6 +74,37 @@ After after(const CPUState* ctx, uint32_t a)
     return r;
 }
 
+// The globals a test changes, put back when it ends (a failed assertion
+// included): the load delay, the batch, the clock, 16 bytes of RAM at the
+// run and the instruction cache's tags.
+class KeptGlobals {
+public:
+    explicit KeptGlobals(uint32_t at)
+        : at_(at), load_delay_(g_psx_load_delay), batch_(g_psx_cyc_batch), clock_(psx_cycle_count)
+    {
+        std::memcpy(ram_, g_psx_ram + at, sizeof ram_);
+        std::memcpy(tags_, g_psx_icache_tv, sizeof tags_);
+    }
+    ~KeptGlobals()
+    {
+        g_psx_load_delay = load_delay_;
+        g_psx_cyc_batch = batch_;
+        psx_cycle_count = clock_;
+        std::memcpy(g_psx_ram + at_, ram_, sizeof ram_);
+        std::memcpy(g_psx_icache_tv, tags_, sizeof tags_);
+    }
+    KeptGlobals(const KeptGlobals&) = delete;
+    KeptGlobals& operator=(const KeptGlobals&) = delete;
+
+private:
+    uint32_t at_;
+    int32_t load_delay_;
+    uint32_t batch_;
+    uint64_t clock_;
+    uint8_t ram_[16];
+    uint32_t tags_[1024];
+};
+
 } // namespace
 
 TEST(BodyEnd, ACalleesShadowAtAResumeRunTakesTheCleanCommit)
@@ -88,12 +119,7 @@ TEST(BodyEnd, ACalleesShadowAtAResumeRunTakesTheCleanCommit)
         {"the slot holds a cycle at the end", {kA, kB, kA, kD}, 16, 5, false, 0},
     };
     constexpr uint32_t pc = 0x00012340u;
-    const int32_t load_delay = g_psx_load_delay;
-    const uint32_t batch = g_psx_cyc_batch;
-    uint8_t ram[16];
-    std::memcpy(ram, g_psx_ram + pc, sizeof ram);
-    uint32_t tags[1024];
-    std::memcpy(tags, g_psx_icache_tv, sizeof tags);
+    const KeptGlobals kept(pc);
     auto ctx = std::make_unique<CPUState>();
     g_psx_load_delay = 1;
     for (const Case& c : cases) {
@@ -105,7 +131,7 @@ TEST(BodyEnd, ACalleesShadowAtAResumeRunTakesTheCleanCommit)
             SCOPED_TRACE(std::string(c.name) + (pass == 1 ? ", first end" : ", second end"));
             shadow_state(ctx.get(), c.d, c.free);
             ASSERT_EQ(psx_body_ld_class(ctx.get()), cls);
-            PsxBody b = {0, 0, 0, 0, ctx.get()};
+            PsxBody b = {0, 0, 0, 0, ctx.get(), nullptr};
             const uint32_t b0 = 100u;
             g_psx_cyc_batch = b0;
             const uint32_t pf = PSX_BODY_EXPECT(cls);
@@ -125,10 +151,6 @@ TEST(BodyEnd, ACalleesShadowAtAResumeRunTakesTheCleanCommit)
             }
         }
     }
-    g_psx_load_delay = load_delay;
-    g_psx_cyc_batch = batch;
-    std::memcpy(g_psx_ram + pc, ram, sizeof ram);
-    std::memcpy(g_psx_icache_tv, tags, sizeof tags);
 }
 
 TEST(BodyEnd, AWalkedRunsLastWordIsTimedAsItsStepAndItsFetch)
@@ -141,13 +163,7 @@ TEST(BodyEnd, AWalkedRunsLastWordIsTimedAsItsStepAndItsFetch)
         {"a byte load", lb(16, 0)},
     };
     constexpr uint32_t kStart = 0x0001233Cu;
-    const int32_t load_delay = g_psx_load_delay;
-    const uint32_t batch = g_psx_cyc_batch;
-    const uint64_t clock = psx_cycle_count;
-    uint8_t ram[12];
-    std::memcpy(ram, g_psx_ram + kStart, sizeof ram);
-    uint32_t tags[1024];
-    std::memcpy(tags, g_psx_icache_tv, sizeof tags);
+    const KeptGlobals kept(kStart);
     auto ctx = std::make_unique<CPUState>();
     g_psx_load_delay = 1;
     // the run's second word at a line's start (a fetch point) or not
@@ -183,12 +199,12 @@ TEST(BodyEnd, AWalkedRunsLastWordIsTimedAsItsStepAndItsFetch)
                     else
                         psx_cyc_ram_byte_timing(ctx.get(), e.dest, e.mask);
                     const After want = after(ctx.get(), a);
-                    PsxBody again = {0, 0, 0, 0, ctx.get()};
+                    PsxBody again = {0, 0, 0, 0, ctx.get(), nullptr};
                     const uint32_t read = psx_body_refresh(ctx.get(), &again, 0) & PSX_BODY_ALL;
 
                     start();
                     const uint32_t cls = psx_body_ld_class(ctx.get());
-                    PsxBody b = {0, 0, 0, 0, ctx.get()};
+                    PsxBody b = {0, 0, 0, 0, ctx.get(), nullptr};
                     const uint32_t pf = PSX_BODY_EXPECT(cls) | PSX_BODY_WALK | 1u << 16;
                     const uint32_t got = psx_body_end(ctx.get(), &b, pf, pc, PSX_RUN_INFO(2, true, PSX_LD_CLEAN));
                     const After end = after(ctx.get(), a);
@@ -204,11 +220,6 @@ TEST(BodyEnd, AWalkedRunsLastWordIsTimedAsItsStepAndItsFetch)
             }
         }
     }
-    g_psx_load_delay = load_delay;
-    g_psx_cyc_batch = batch;
-    psx_cycle_count = clock;
-    std::memcpy(g_psx_ram + kStart, ram, sizeof ram);
-    std::memcpy(g_psx_icache_tv, tags, sizeof tags);
 }
 
 TEST(BodyEnd, AWalkedRunsEndAfterAMissIsTheStepsWithThatMissAlone)
@@ -218,13 +229,7 @@ TEST(BodyEnd, AWalkedRunsEndAfterAMissIsTheStepsWithThatMissAlone)
     // a miss at instruction at (0: none), in an order where each end meets
     // the ones before
     const uint32_t misses[] = {0, 1, 2, 0, 1, 3, 2};
-    const int32_t load_delay = g_psx_load_delay;
-    const uint32_t batch = g_psx_cyc_batch;
-    const uint64_t clock = psx_cycle_count;
-    uint8_t ram[16];
-    std::memcpy(ram, g_psx_ram + pc, sizeof ram);
-    uint32_t tags[1024];
-    std::memcpy(tags, g_psx_icache_tv, sizeof tags);
+    const KeptGlobals kept(pc);
     std::memcpy(g_psx_ram + pc, words, sizeof words);
     for (uint32_t j = 0; j < 4; j++)
         g_psx_icache_tv[((pc >> 2) & 0x3FFu) + j] = pc + 4u * j;
@@ -248,7 +253,7 @@ TEST(BodyEnd, AWalkedRunsEndAfterAMissIsTheStepsWithThatMissAlone)
         const After want = after(ctx.get(), pc);
 
         start();
-        PsxBody b = {0, 0, 0, 0, ctx.get()};
+        PsxBody b = {0, 0, 0, 0, ctx.get(), nullptr};
         const uint32_t missed = at ? PSX_BODY_MISS_AT | at << 23 : 0u;
         const uint32_t pf = PSX_BODY_EXPECT(PSX_LD_SHADOW(d, 3)) | PSX_BODY_WALK | missed;
         const uint32_t got = psx_body_end(ctx.get(), &b, pf, pc, PSX_RUN_INFO(4, true, PSX_LD_CLEAN));
@@ -257,11 +262,6 @@ TEST(BodyEnd, AWalkedRunsEndAfterAMissIsTheStepsWithThatMissAlone)
         EXPECT_EQ(end.time, want.time);
         EXPECT_EQ((got & PSX_BODY_LD_MASK) >> PSX_BODY_LD_SHIFT, psx_body_ld_class(ctx.get()));
     }
-    g_psx_load_delay = load_delay;
-    g_psx_cyc_batch = batch;
-    psx_cycle_count = clock;
-    std::memcpy(g_psx_ram + pc, ram, sizeof ram);
-    std::memcpy(g_psx_icache_tv, tags, sizeof tags);
 }
 
 TEST(BodyEnd, ARememberedWalkIsTakenOnlyWhileTheLinesOfItsWordsHit)
@@ -269,13 +269,7 @@ TEST(BodyEnd, ARememberedWalkIsTakenOnlyWhileTheLinesOfItsWordsHit)
     // words 0-1 end a line, word 2 starts the next: the walk's third word
     const uint32_t words[] = {kA, kB, kC, kD};
     constexpr uint32_t pc = 0x00012338u, line = 0x00012340u, d = 16;
-    const int32_t load_delay = g_psx_load_delay;
-    const uint32_t batch = g_psx_cyc_batch;
-    const uint64_t clock = psx_cycle_count;
-    uint8_t ram[16];
-    std::memcpy(ram, g_psx_ram + pc, sizeof ram);
-    uint32_t tags[1024];
-    std::memcpy(tags, g_psx_icache_tv, sizeof tags);
+    const KeptGlobals kept(pc);
     std::memcpy(g_psx_ram + pc, words, sizeof words);
     auto ctx = std::make_unique<CPUState>();
     g_psx_load_delay = 1;
@@ -288,7 +282,7 @@ TEST(BodyEnd, ARememberedWalkIsTakenOnlyWhileTheLinesOfItsWordsHit)
         shadow_state(ctx.get(), d, 4);
         psx_cycle_count = 1000;
         g_psx_cyc_batch = 50;
-        PsxBody b = {0, 0, 0, 0, ctx.get()};
+        PsxBody b = {0, 0, 0, 0, ctx.get(), nullptr};
         const uint32_t got = psx_body_end(ctx.get(), &b, PSX_BODY_EXPECT(PSX_LD_SHADOW(d, 4)), pc,
                                           PSX_RUN_INFO(4, true, PSX_LD_CLEAN));
         // the walk holds where the lines hit; else the replay takes the miss
@@ -296,24 +290,13 @@ TEST(BodyEnd, ARememberedWalkIsTakenOnlyWhileTheLinesOfItsWordsHit)
         EXPECT_EQ(g_psx_icache_tv[(pc >> 2) & 0x3FFu], pc);
         EXPECT_EQ(g_psx_icache_tv[(line >> 2) & 0x3FFu], line);
     }
-    g_psx_load_delay = load_delay;
-    g_psx_cyc_batch = batch;
-    psx_cycle_count = clock;
-    std::memcpy(g_psx_ram + pc, ram, sizeof ram);
-    std::memcpy(g_psx_icache_tv, tags, sizeof tags);
 }
 
 TEST(BodyEnd, ARememberedReplayIsTakenOnlyWhileTheLinesOfItsWordsHit)
 {
     const uint32_t words[] = {kA, kB, kC, kD};
     constexpr uint32_t pc = 0x00012338u, line = 0x00012340u;
-    const int32_t load_delay = g_psx_load_delay;
-    const uint32_t batch = g_psx_cyc_batch;
-    const uint64_t clock = psx_cycle_count;
-    uint8_t ram[16];
-    std::memcpy(ram, g_psx_ram + pc, sizeof ram);
-    uint32_t tags[1024];
-    std::memcpy(tags, g_psx_icache_tv, sizeof tags);
+    const KeptGlobals kept(pc);
     std::memcpy(g_psx_ram + pc, words, sizeof words);
     auto ctx = std::make_unique<CPUState>();
     g_psx_load_delay = 1;
@@ -337,7 +320,7 @@ TEST(BodyEnd, ARememberedReplayIsTakenOnlyWhileTheLinesOfItsWordsHit)
         const After want = after(ctx.get(), line);
 
         start();
-        PsxBody b = {0, 0, 0, 0, ctx.get()};
+        PsxBody b = {0, 0, 0, 0, ctx.get(), nullptr};
         (void)psx_body_end(ctx.get(), &b, PSX_BODY_EXPECT(PSX_LD_CLEAN) | PSX_BODY_WALK, pc,
                            PSX_RUN_INFO(4, true, PSX_LD_CLEAN));
         const After end = after(ctx.get(), line);
@@ -346,9 +329,4 @@ TEST(BodyEnd, ARememberedReplayIsTakenOnlyWhileTheLinesOfItsWordsHit)
         EXPECT_EQ(end.tag, line);
         EXPECT_EQ(g_psx_icache_tv[(pc >> 2) & 0x3FFu], pc);
     }
-    g_psx_load_delay = load_delay;
-    g_psx_cyc_batch = batch;
-    psx_cycle_count = clock;
-    std::memcpy(g_psx_ram + pc, ram, sizeof ram);
-    std::memcpy(g_psx_icache_tv, tags, sizeof tags);
 }
