@@ -741,6 +741,15 @@ __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
     back ":\n\t"                                                 \
     "vpaddd %[du], %[u], %[u]\n\t"                            \
     "vpaddd %[dv], %[v], %[v]\n\t"
+// The gathers sit in the cold section where the object format keeps a
+// section stack (ELF); elsewhere (COFF) they stay in line, jumped over.
+#if defined(__ELF__)
+#define SW_TWO_ROW_COLD_BEGIN ".pushsection .text.unlikely, \"ax\", @progbits\n\t"
+#define SW_TWO_ROW_COLD_END ".popsection"
+#else
+#define SW_TWO_ROW_COLD_BEGIN "jmp 9f\n\t"
+#define SW_TWO_ROW_COLD_END "9:\n\t"
+#endif
     // The same by a gather of words (each lane's word and the one after).
 #define SW_TWO_ROW_GATHER(dst, slow, back)                       \
     slow ":\n\t"                                                 \
@@ -797,10 +806,10 @@ __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
         "vpcmpgtw %[t2], %[cols1], %[t2]\n\t"
         "vpxor %[t2], %[t0], %[t0]\n\t"
         "vpandn %[t0], %[t1], %[draw]\n\t"
-        ".pushsection .text.unlikely, \"ax\", @progbits\n\t"
+        SW_TWO_ROW_COLD_BEGIN
         SW_TWO_ROW_GATHER("%[px]", "1", "3")
         SW_TWO_ROW_GATHER("%[draw]", "2", "4")
-        ".popsection"
+        SW_TWO_ROW_COLD_END
         : [u] "+x"(u), [v] "+x"(v), [r] "+x"(r), [g] "+x"(g), [b] "+x"(b), [edge] "+x"(edge), [px] "=&x"(px),
           [draw] "=&x"(draw), [t0] "=&x"(t0), [t1] "=&x"(t1), [t2] "=&x"(t2), [first] "=&r"(first)
         : [cols1] "x"(cols1), [estep] "x"(step), [lo] "x"(clut_lo), [hi] "x"(clut_hi), [page] "r"(page),
@@ -809,6 +818,8 @@ __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
         : "cc");
 #undef SW_TWO_ROW_FETCH
 #undef SW_TWO_ROW_GATHER
+#undef SW_TWO_ROW_COLD_BEGIN
+#undef SW_TWO_ROW_COLD_END
 #undef SW_TWO_ROW_CHANNEL
     return {px, draw};
 }
