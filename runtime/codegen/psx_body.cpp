@@ -944,6 +944,11 @@ uint32_t psx_body_xfer(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t target, 
         psx_body_tick_load(b);
         pf = refresh(ctx, b, pf);
     }
+    if ((len & PSX_BODY_XFER_FETCH) && !psx_icache_hit(target)) {
+        psx_icache_fetch(ctx, target);
+        pf = refresh(ctx, b, pf);
+    }
+    len &= ~PSX_BODY_XFER_FETCH;
     if (len)
         return psx_body_block(ctx, b, pf, target, len);
     return pf;

@@ -350,7 +350,10 @@ PSX_BODY_COLD uint32_t psx_body_walk(PsxBody* b, uint32_t pf);
    the interrupt check at target, the host poll, a precise slice of the
    next block (len instructions, 0 when it is another function's). The
    batch a transfer out of the body keeps goes into the clock where it
-   leaves. */
+   leaves. With PSX_BODY_XFER_FETCH in len the target's block has no fetch
+   of its own (its other ways in hold its line): the path fetches it, as
+   the guest code an interrupt runs here may have taken the line. */
+#define PSX_BODY_XFER_FETCH 0x80000000u
 PSX_BODY_COLD uint32_t psx_body_xfer(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t target, uint32_t len);
 /* A block start reached by falling through while dl is 0: a precise slice
    of the block when one is due. */

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cg_emit.h"
+#include "cg_line_held.h"
 #include "cg_program.h"
 #include "psx_body.h"
 
@@ -158,9 +159,11 @@ TEST(CodegenAnalysis, BlockCountsAndExitsInTheEmittedText)
     EXPECT_LT(t.find("g_psx_last_fn_entry"), t.find("g_psx_cyc_bb_defer += 1"));
     EXPECT_EQ(t.find("ctx->pc;"), std::string::npos);
     // each block's length for a precise slice, the loop's transfer checked
-    // for interrupts at the way it takes
+    // for interrupts at the way it takes (the way out with the fetch its
+    // block leaves to the full path)
     EXPECT_NE(t.find("psx_body_block(ctx, &b, pf, 0x00010000u, 3)"), std::string::npos);
-    EXPECT_NE(t.find("psx_body_xfer(ctx, &b, pf, c ? 0x00010000u : 0x0001000Cu, c ? 3u : 2u)"), std::string::npos);
+    EXPECT_NE(t.find("psx_body_xfer(ctx, &b, pf, c ? 0x00010000u : 0x0001000Cu, c ? 3u : 0x80000002u)"),
+              std::string::npos);
     EXPECT_NE(t.find("goto L_00010000;"), std::string::npos);
 }
 
@@ -353,5 +356,44 @@ TEST(CodegenAnalysis, PackedMissPointsGiveBackTheirAddressAndRun)
             EXPECT_GE(packed, 2u) << std::hex << base;
         else
             EXPECT_EQ(packed, 0u);
+    }
+}
+
+// A block start inside a line fetches nothing of its own only where every
+// way in has fetched its line and nothing between can have touched the
+// cache: the word before it and each transfer's delay slot in the line
+// before it, quiet instructions (no store), and no way in from outside.
+TEST(CodegenAnalysis, AStartInsideALineFetchesNothingOnlyWhereEveryWayInHoldsItsLine)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> w;
+        uint32_t at;
+        bool held;
+    };
+    const uint32_t st = sw(4, 0, 29), add = addiu(4, 4, 1);
+    const Case cases[] = {
+        {"not taken, quiet slot", {addiu(4, 4, -1), bne(4, 0, -2), nop, jr_ra, nop}, 0xC, true},
+        {"not taken, a store in the slot", {addiu(4, 4, -1), bne(4, 0, -2), st, jr_ra, nop}, 0xC, false},
+        {"forward inside the line", {beq(4, 0, 2), nop, add, jr_ra, nop}, 0xC, true},
+        {"forward inside the line, its slot a store", {beq(4, 0, 2), st, add, jr_ra, nop}, 0xC, false},
+        {"forward inside the line, a store before", {beq(4, 0, 2), nop, st, jr_ra, nop}, 0xC, false},
+        {"from the line before", {beq(4, 0, 4), nop, add, add, add, jr_ra, nop}, 0x14, false},
+        {"back into the line, its slot after", {add, addiu(4, 4, -1), bne(4, 0, -2), nop, jr_ra, nop}, 0x4, false},
+        {"a return point", {addiu(29, 29, -8), jal(B + 0x20), nop, add, jr_ra, nop, nop, nop, jr_ra, nop}, 0xC, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CgProgram p = cg_analyse(image(B, c.w));
+        ASSERT_FALSE(p.functions.empty());
+        const CgRegion r(p, p.functions[0], false);
+        const uint32_t a = B + c.at;
+        ASSERT_EQ(r.starts.count(a), 1u);
+        EXPECT_EQ(cg_line_held_starts(r).count(a), c.held ? 1u : 0u);
+        // the emitted body tests the start's tag exactly where it is not held
+        const std::string t = cg_emit_function(p, p.functions[0]);
+        char tag[64];
+        std::snprintf(tag, sizeof tag, "g_psx_icache_tv[%u] != 0x%08Xu", (a >> 2) & 0x3FFu, a);
+        EXPECT_EQ(t.find(tag) == std::string::npos, c.held) << t;
     }
 }

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "cg_emit_forms.h"
+#include "cg_line_held.h"
 #include "cg_run.h"
 #include "cg_text.h"
 #include "psx_body.h"
@@ -90,7 +91,14 @@ struct Body : CgRegion {
     // count brought up to date and back there costs more than it saves.
     unsigned st_n = 0;
     uint32_t st_pc = 0;
-    Body(const CgProgram& p, const CgFunction& f, bool alias) : CgRegion(p, f, alias) {}
+    // block starts inside a line that every way in has fetched: no fetch of their own
+    std::set<uint32_t> line_held;
+    Body(const CgProgram& p, const CgFunction& f, bool alias)
+        : CgRegion(p, f, alias), line_held(cg_line_held_starts(*this))
+    {
+    }
+    // a block start's fetch comes first (the line's start's in any case)
+    bool start_fetch(uint32_t a) const { return (a & 15u) == 0 || !line_held.count(a); }
     void line(const std::string& s);
     void hold_start(uint32_t regs) { holding = true, keep = regs, held = dirty = written = 0; }
     // the locals of the registers in mask loaded where not held yet
@@ -308,7 +316,7 @@ std::vector<CgInsn> run_members(const Body& r, uint32_t a, uint32_t cls, bool fi
 
 bool plan_run(Body& r, uint32_t a, bool block_start, uint32_t cls, unsigned most = kMaxRun)
 {
-    const bool first_fetch = block_start || (a & 15u) == 0;
+    const bool first_fetch = block_start ? r.start_fetch(a) : (a & 15u) == 0;
     const std::vector<CgInsn> v = run_members(r, a, cls, first_fetch, most);
     if (v.empty())
         return false;
@@ -906,9 +914,20 @@ void effect_off_run(Body& r, const CgInsn& in)
 
 // ---- transfers ----
 
-std::string slice_len(const Body& r, uint32_t t)
+uint32_t slice_len(const Body& r, uint32_t t)
 {
-    return std::to_string(!r.bios() && r.stays(t) ? r.block_length(t) : 0u);
+    const uint32_t n = !r.bios() && r.stays(t) ? r.block_length(t) : 0u;
+    // a block without a fetch of its own: the full path takes it there
+    return r.stays(t) && !r.start_fetch(t) ? n | PSX_BODY_XFER_FETCH : n;
+}
+
+// the full path's block length and fetch bit as its argument: alone, or one
+// of two by the branch's condition c
+std::string len_arg(uint32_t n, bool alone)
+{
+    if (n & PSX_BODY_XFER_FETCH)
+        return cg_k(n);
+    return alone ? std::to_string(n) : std::to_string(n) + "u";
 }
 
 // The transfer's check: the devices not due by the batch and the quiet
@@ -1002,8 +1021,9 @@ void emit_transfer(Body& r, const CgInsn& in)
             r.line(cg_gpr(31) + " = " + r.run(next) + ";");
         r.line("const bool c = " + cg_branch_condition(in) + ";");
         const bool call = in.flow == CgFlow::BranchLink;
-        const std::string lt = call ? "0" : slice_len(r, in.target), ln = slice_len(r, next);
-        check(r, "c ? " + r.run(in.target) + " : " + r.run(next), lt == ln ? lt : "c ? " + lt + "u : " + ln + "u");
+        const uint32_t lt = call ? 0u : slice_len(r, in.target), ln = slice_len(r, next);
+        check(r, "c ? " + r.run(in.target) + " : " + r.run(next),
+              lt == ln ? len_arg(lt, true) : "c ? " + len_arg(lt, false) + " : " + len_arg(ln, false));
         r.line("if (c) {");
         r.ind += "    ";
         if (call)
@@ -1017,7 +1037,7 @@ void emit_transfer(Body& r, const CgInsn& in)
     }
     case CgFlow::Jump:
         delay_slot(r, ds);
-        check(r, r.run(in.target), slice_len(r, in.target));
+        check(r, r.run(in.target), len_arg(slice_len(r, in.target), true));
         continue_at(r, in.target);
         break;
     case CgFlow::Call:
@@ -1136,7 +1156,7 @@ void emit_instruction(Body& r, uint32_t a, bool start)
             end_run(r);
         return;
     }
-    if (start || (a & 15) == 0)
+    if (start ? r.start_fetch(a) : (a & 15) == 0)
         fetch_off_run(r, a);
     if (cg_is_transfer(in)) {
         r.line("pf = psx_body_step(ctx, &b, pf, " + cg_k(in.mask) + ");");
@@ -1156,7 +1176,8 @@ uint32_t block_exit(const Body& r, uint32_t s, uint32_t c, uint32_t* xfer)
     for (uint32_t a = s; a < r.hi;) {
         if (a != s && r.starts.count(a))
             return cls;
-        const std::vector<CgInsn> m = run_members(r, a, cls, a == s || (a & 15u) == 0);
+        const bool first = a == s ? r.start_fetch(s) : (a & 15u) == 0;
+        const std::vector<CgInsn> m = run_members(r, a, cls, first);
         if (m.empty()) {
             const CgInsn in = r.at(a);
             cls = class_after(in, cls);
@@ -1165,7 +1186,7 @@ uint32_t block_exit(const Body& r, uint32_t s, uint32_t c, uint32_t* xfer)
             a += 4;
             continue;
         }
-        const CgRun run = cg_work_out_run(m, a == s || (a & 15u) == 0, cls);
+        const CgRun run = cg_work_out_run(m, first, cls);
         cls = run.end_cls == 255 ? PSX_LD_CLEAN : run.end_cls;
         for (size_t i = 0; i < m.size(); i++)
             if (cg_is_transfer(m[i]) && !(i > 0 && cg_is_transfer(m[i - 1]))) {
@@ -1330,7 +1351,7 @@ bool loop_load(const CgInsn& in)
 // is not one: another member kind, more than one run, a state change).
 bool loop_block(const Body& r, uint32_t a, uint32_t cls, LoopBlock* out)
 {
-    const std::vector<CgInsn> m = run_members(r, a, cls, true);
+    const std::vector<CgInsn> m = run_members(r, a, cls, r.start_fetch(a));
     if (m.size() < 2 || m.size() > 8)
         return false;
     const CgInsn& x = m[m.size() - 2];
@@ -1342,7 +1363,7 @@ bool loop_block(const Body& r, uint32_t a, uint32_t cls, LoopBlock* out)
         if (i != m.size() - 2 && !loop_load(m[i]) && !cg_alu_value(m[i], r.bios(), &v, &d))
             return false;
     }
-    const CgRun run = cg_work_out_run(m, true, cls);
+    const CgRun run = cg_work_out_run(m, r.start_fetch(a), cls);
     if (run.unit || run.end_cls != cls)
         return false;
     *out = {a, m, run};
