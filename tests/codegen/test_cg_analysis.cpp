@@ -397,3 +397,19 @@ TEST(CodegenAnalysis, AStartInsideALineFetchesNothingOnlyWhereEveryWayInHoldsIts
         EXPECT_EQ(t.find(tag) == std::string::npos, c.held) << t;
     }
 }
+
+// The system call's handler runs guest code, which may take the line: the
+// word after the call fetches again though it lies inside the line.
+TEST(CodegenAnalysis, TheWordAfterASystemCallFetchesAgain)
+{
+    constexpr uint32_t syscall = 0x0000000Cu;
+    for (const uint32_t at : {0x8u, 0x4u}) {
+        std::vector<uint32_t> w = {addiu(4, 4, 1), addiu(4, 4, 1), addiu(4, 4, 1), jr_ra, nop};
+        w[at / 4 - 1] = syscall;
+        const CgProgram p = cg_analyse(image(B, w));
+        const std::string t = cg_emit_function(p, p.functions[0]);
+        char tag[64];
+        std::snprintf(tag, sizeof tag, "g_psx_icache_tv[%u] != 0x%08Xu", ((B + at) >> 2) & 0x3FFu, B + at);
+        EXPECT_NE(t.find(tag), std::string::npos) << t;
+    }
+}

@@ -1173,16 +1173,19 @@ uint32_t block_exit(const Body& r, uint32_t s, uint32_t c, uint32_t* xfer)
 {
     uint32_t cls = c;
     *xfer = 0;
+    bool sys = false; // as emit_blocks: the word after a system call fetched again
     for (uint32_t a = s; a < r.hi;) {
         if (a != s && r.starts.count(a))
             return cls;
-        const bool first = a == s ? r.start_fetch(s) : (a & 15u) == 0;
+        const bool first = a == s ? r.start_fetch(s) : (a & 15u) == 0 || sys;
+        sys = false;
         const std::vector<CgInsn> m = run_members(r, a, cls, first);
         if (m.empty()) {
             const CgInsn in = r.at(a);
             cls = class_after(in, cls);
             if (in.flow == CgFlow::Trap)
                 return cls;
+            sys = in.op == CgOp::Syscall;
             a += 4;
             continue;
         }
@@ -1505,6 +1508,7 @@ void emit_loop_passes(Body& r, const std::vector<LoopBlock>& chain)
 void emit_blocks(Body& r)
 {
     bool open = false;    // the previous code can run into the next address
+    bool sys = false;     // after a system call, whose handler ran guest code
     uint32_t cls = PSX_LD_CLEAN;
     const std::map<uint32_t, uint32_t> classes = block_classes(r);
     std::set<uint32_t> in_loop; // blocks of a loop already run by passes
@@ -1548,10 +1552,15 @@ void emit_blocks(Body& r)
             r.starts.insert(a);
             continue;
         }
-        if (!r.in_run && !plan_run(r, a, start, cls)) {
+        // the word after a system call is fetched again, whatever the line:
+        // the handler's code may have taken it
+        const bool fetch_first = start || sys;
+        sys = false;
+        if (!r.in_run && !plan_run(r, a, fetch_first, cls)) {
             // off a run
             const CgInsn in = r.at(a);
-            emit_instruction(r, a, start);
+            emit_instruction(r, a, fetch_first);
+            sys = in.op == CgOp::Syscall;
             cls = class_after(in, cls);
             open = in.flow != CgFlow::Trap && !cg_is_transfer(in);
             a += 4;
