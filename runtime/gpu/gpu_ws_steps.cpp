@@ -143,19 +143,14 @@ void prestep_view(uint32_t cmd) {
 
 namespace gpu {
 
-__attribute__((noinline)) void ws_overhang_count() {
+__attribute__((noinline)) void ws_overhang_new_frame() {
     const uint32_t frame = frame_now();
-    if (ws_ovh_frame != frame) {
-        ws_ovh_prev = ws_ovh_frame == frame - 1 ? ws_ovh_count : 0;
-        ws_ovh_frame = frame;
-        ws_ovh_count = 1;
-        return;
-    }
-    if (++ws_ovh_count > 3) {
-        if (ws_last_ovh_stamp == (int32_t)(frame - 1)) ws_sust_ovh_stamp = (int32_t)frame;
-        ws_last_ovh_stamp = (int32_t)frame;
-    }
+    ws_ovh_prev = ws_ovh_frame == frame - 1 ? ws_ovh_count : 0;
+    ws_ovh_frame = frame;
+    ws_ovh_count = 1;
 }
+
+__attribute__((noinline)) void ws_overhang_count() { ws_overhang_step(); }
 
 }  // namespace gpu
 

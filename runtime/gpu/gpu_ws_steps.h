@@ -36,7 +36,20 @@ __attribute__((always_inline)) inline void ws_stamp_scene_as(bool shaded) {
     }
 }
 inline void ws_stamp_scene(uint32_t cmd) { ws_stamp_scene_as(cmd >= 0x30 && cmd <= 0x3F); }
-// A polygon of this frame passed the picture's sides.
+// The first polygon of a frame to pass the picture's sides.
+void ws_overhang_new_frame();
+// A polygon of this frame passed the picture's sides: the count of this
+// frame's and the last frame's, and the stamps of frames with more than
+// three. Inline, for the plain polygons may meet it with every packet.
+__attribute__((always_inline)) inline void ws_overhang_step() {
+    const uint32_t frame = (uint32_t)s_frame_count;
+    if (__builtin_expect(ws_ovh_frame != frame, 0)) return ws_overhang_new_frame();
+    if (++ws_ovh_count > 3) {
+        if (ws_last_ovh_stamp == (int32_t)(frame - 1)) ws_sust_ovh_stamp = (int32_t)frame;
+        ws_last_ovh_stamp = (int32_t)frame;
+    }
+}
+// The same out of line.
 void ws_overhang_count();
 
 // The pre-steps of a polygon, rectangle or sprite while no wide-picture
@@ -50,7 +63,7 @@ __attribute__((always_inline)) inline void ws_plain_prestep_as(uint32_t cmd, boo
                                                                int32_t y0, int32_t xmin, int32_t xmax) {
     ws_stamp_scene_as(shaded);
     census_note(cmd, x0, y0, xmin, xmax, 0);
-    if (polygon && (xmin < -24 || xmax > GPU_WS_NEUTRAL_DISP_W + 24)) ws_overhang_count();
+    if (polygon && (xmin < -24 || xmax > GPU_WS_NEUTRAL_DISP_W + 24)) ws_overhang_step();
 }
 // 1 when the quad or rectangle is a shared split-screen UI item.
 int ws_dispatch_twice(uint32_t cmd);

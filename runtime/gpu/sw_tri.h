@@ -415,9 +415,13 @@ struct NarrowTri {
     static constexpr bool colours_fit(int64_t g, int rows1) {
         return rows1 + 7 + ((g * rows1) >> 32) + (g >> 21) + 2 < 2048;
     }
-    // Up to this rows1 the test holds for every |gx| up to 2^31 (it grows
-    // with g): the blocks then skip it.
-    static constexpr int kAlwaysFitRows = 676;
+    // The largest |gx| a plane of bytes can have: its numerator is the
+    // three vertices' values weighted by y differences that sum to zero,
+    // the positive ones to the rows spanned (below kRecipRows), so |n| <=
+    // 255 (kRecipRows - 1); |area| >= 1, and the rounding adds less than
+    // one. The test grows with g and rows1, so it holds for every narrow
+    // triangle's colours (static_assert below): the blocks make none.
+    static constexpr int64_t kByteGx = 4096LL * 255 * (kRecipRows - 1) + 1;
 
     // edge_slope for 1 <= dy < kRecipRows and |dx| below 2^15.
     static int64_t slope(int dx, int dy) {
@@ -499,9 +503,7 @@ struct NarrowLanes : NarrowTri {
     }
 };
 
-static_assert(NarrowTri::colours_fit((int64_t)1 << 31, NarrowTri::kAlwaysFitRows) &&
-                  !NarrowTri::colours_fit((int64_t)1 << 31, NarrowTri::kAlwaysFitRows + 1),
-              "the largest rows1 that every gradient fits");
+static_assert(NarrowTri::colours_fit(NarrowTri::kByteGx, kRecipRows), "every byte plane of a narrow triangle fits");
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // The AVX-512 forms' target: 256-bit registers with masks, three-input

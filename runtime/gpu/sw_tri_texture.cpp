@@ -839,15 +839,14 @@ struct BlockStart {
 };
 
 // The set-up of the narrow blocks: the planes' gradients side by side, then
-// every plane's lanes at the first row, the edges and the rows. False, with
-// nothing set, when a colour plane can leave 0..255. kKind: 0 texels as
-// they are, 1 shaded, 2 flat-lit (the module's factors; no colour planes,
-// cs unused). kUvShift: u and v taken that many bits up (modulo 2^32,
+// every plane's lanes at the first row, the edges and the rows. kKind: 0
+// texels as they are, 1 shaded, 2 flat-lit (the module's factors; no
+// colour planes, cs unused). kUvShift: u and v taken that many bits up (modulo 2^32,
 // as they step), so that for 4-bit texels each coordinate is the top byte
 // and the byte offset (v * 2048 plus u / 2) takes one mask fewer.
 // kStoredSteps: the planes' steps go to steps[], not to s.dy.
 template <int kKind, int kUvShift, bool kStoredSteps = false>
-__attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_start(const RasterTarget& t, const NarrowLanes& tri,
+__attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline void block_start(const RasterTarget& t, const NarrowLanes& tri,
                                                                        const int* xs, const int* ys,
                                                                        const int* us, const int* vs,
                                                                        const uint32_t* cs, int bx0,
@@ -897,14 +896,8 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_sta
                                      uv_g, 1);
         gy = _mm256_inserti128_si256(_mm256_castsi128_si256(gradients4_avx2(_mm256_castsi256_si128(ny), h)),
                                      _mm_unpackhi_epi64(uv_g, uv_g), 1);
-        // Only the colour planes must stay within 0..255 (u and v wrap at
-        // 256 as the texel fetch does): the largest |gx| of lanes 0..2,
-        // for triangles tall enough that it matters.
-        if (__builtin_expect(tri.rows1 > NarrowTri::kAlwaysFitRows, 0)) {
-            __m128i m = _mm_abs_epi32(_mm256_castsi256_si128(gx));
-            m = _mm_max_epi32(_mm_max_epi32(m, _mm_shuffle_epi32(m, 0x01)), _mm_shuffle_epi32(m, 0x02));
-            if (!NarrowTri::colours_fit((int64_t)(uint32_t)_mm_cvtsi128_si32(m), tri.rows1)) return false;
-        }
+        // The colour planes stay within 0..255 (NarrowTri::kByteGx; u and
+        // v wrap at 256 as the texel fetch does): no test.
         // Colour planes doubled (exact modulo 2^32): the upper half of a
         // drawn pixel's lane is then its 5-bit factor, as the modulation's
         // multiply-add takes it. The start from the doubled gradients, its
@@ -977,17 +970,15 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool block_sta
     s.turn_rows = turn - tri.first;
     s.turn_line = s.line + (size_t)s.turn_rows * stride;
     s.end_line = s.line + (size_t)(tri.last + 1 - tri.first) * stride;
-    return true;
 }
 
 // textured_block with the eight lanes of each attribute in one AVX2
 // register (block_start), 4-bit palettes looked up in registers (a byte
 // shuffle over the sixteen entries, which no store of the triangle can
 // reach), and the row walk written out here: a lambda would not take the
-// function's target. False, with nothing drawn, when a colour plane can
-// leave 0..255.
+// function's target.
 template <int kDepth, bool kMark, int kKind>
-__attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_block_avx2(const RasterTarget& t, const NarrowLanes& tri,
+__attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline void textured_block_avx2(const RasterTarget& t, const NarrowLanes& tri,
                                                                   const int* xs, const int* ys,
                                                                   const int* us, const int* vs, const uint32_t* cs,
                                                                   int bx0, const TexSetup& setup) {
@@ -1003,7 +994,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
     // The shaded 4-bit kind's steps, read from memory by its two-row pass.
     constexpr bool kTwoRows = kKind == 1 && kDepth == 0;
     alignas(32) __m256i steps[kTwoRows ? 5 : 1];
-    if (!block_start<kKind, kBytes ? 12 : 0, kTwoRows>(t, tri, xs, ys, us, vs, cs, bx0, s, steps)) return false;
+    block_start<kKind, kBytes ? 12 : 0, kTwoRows>(t, tri, xs, ys, us, vs, cs, bx0, s, steps);
     __m256i at[kPlanes], dy[kPlanes];
     for (int c = 0; c < kPlanes; ++c) {
         at[c] = s.at[c];
@@ -1265,7 +1256,6 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
             row(y);
         }
     }
-    return true;
 }
 
 // block_start for the AVX-512 block, with a shorter chain from the record
@@ -1280,7 +1270,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline bool textured_
 // ((base + gy dy) 4096 + gx 4096 dx). The record's u, v and c are read 16
 // bytes at a time: past each array lies the next field of the record.
 template <int kKind>
-__attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool block_start_avx512(
+__attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline void block_start_avx512(
     const RasterTarget& t, const NarrowLanes& tri, const GrTriangle* g, int bx0, BlockStart<kKind>& s) {
     constexpr bool kBytes = kKind != 0;
     const __m128i x = _mm_loadu_si128((const __m128i*)g->u);  // u0 u1 u2 v0
@@ -1329,11 +1319,7 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool block_s
         const __m128i gx = grads(_mm256_castsi256_si128(nx)), gy = grads(_mm256_castsi256_si128(ny));
         // b: gx and gy in lanes 0, 1.
         const __m128i gb = grads(_mm_unpacklo_epi32(_mm256_extracti128_si256(nx, 1), _mm256_extracti128_si256(ny, 1)));
-        if (__builtin_expect(tri.rows1 > NarrowTri::kAlwaysFitRows, 0)) {
-            __m128i m = _mm_abs_epi32(_mm_blend_epi32(gx, gb, 1));  // b, (v), r, g
-            m = _mm_max_epi32(_mm_max_epi32(m, _mm_shuffle_epi32(m, 0x02)), _mm_shuffle_epi32(m, 0x03));
-            if (!NarrowTri::colours_fit((int64_t)(uint32_t)_mm_cvtsi128_si32(m), tri.rows1)) return false;
-        }
+        // The colours stay within 0..255: no test (NarrowTri::kByteGx).
         // u, v 4096 times; the colours doubled.
         const __m128i sh = _mm_setr_epi32(12, 12, 1, 1);
         const __m128i base = _mm_sllv_epi32(
@@ -1391,7 +1377,6 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool block_s
     s.turn_rows = turn - tri.first;
     s.turn_line = s.line + (size_t)s.turn_rows * stride;
     s.end_line = s.line + (size_t)(tri.last + 1 - tri.first) * stride;
-    return true;
 }
 
 // textured_block_avx2 for 4-bit texels on AVX-512 hosts, on the same
@@ -1401,7 +1386,7 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool block_s
 // read of the old pixels; modulated channels merged by three-input logic,
 // the set bit carried in with the first one.
 template <bool kMark, int kKind>
-__attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool textured_block_avx512(
+__attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline void textured_block_avx512(
     const RasterTarget& t, const NarrowLanes& tri, const GrTriangle* g, int bx0, const TexSetup& setup,
     uint16_t set_bit) {
     // Modulated texels by byte offsets, as textured_block_avx2 has them.
@@ -1412,7 +1397,7 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool texture
     const __m256i flat[3] = {_mm256_set1_epi32(g_sw.mod_r << 16), _mm256_set1_epi32(g_sw.mod_g << 16),
                              _mm256_set1_epi32(g_sw.mod_b << 16)};
     BlockStart<kKind> s;
-    if (!block_start_avx512<kKind>(t, tri, g, bx0, s)) return false;
+    block_start_avx512<kKind>(t, tri, g, bx0, s);
     __m256i at[kPlanes], dy[kPlanes];
     for (int c = 0; c < kPlanes; ++c) at[c] = s.at[c], dy[c] = s.dy[c];
     const __m256i* consts = (const __m256i*)kBlockConstTable.v;
@@ -1486,7 +1471,7 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool texture
             const __mmask8 span = edges.span_mask();
             if (line == last) {
                 draw_row(tx, span);
-                return true;
+                return;
             }
             const __m256i next = fetch();
             draw_row(tx, span);
@@ -1532,7 +1517,6 @@ __attribute__((target(SW_TRI_AVX512_TARGET), always_inline)) inline bool texture
         if (kMark && draw) gpu_vram_dirty_mark_row_impl(y);
         for (int c = 0; c < kPlanes; ++c) at[c] = _mm256_add_epi32(at[c], dy[c]);
     }
-    return true;
 }
 
 void textured_record_rest(const RasterTarget& t, const int* xs, const int* ys, const GrTriangle* g, bool shaded);
@@ -1545,18 +1529,19 @@ __attribute__((target(SW_TRI_AVX512_TARGET), noinline)) void narrow_textured_avx
     NarrowLanes tri;
     const int ready = tri.setup(t, xs, ys, bx0, bx1);
     if (ready == 0) return;
-    if (ready > 0 && setup.apart(t, tri.first, tri.last, bx0, bx1) &&
-        textured_block_avx512<kMark, kKind>(t, tri, g, bx0, setup, g_sw.mask_set_bit ? 0x8000 : 0))
+    if (ready > 0 && setup.apart(t, tri.first, tri.last, bx0, bx1)) {
+        textured_block_avx512<kMark, kKind>(t, tri, g, bx0, setup, g_sw.mask_set_bit ? 0x8000 : 0);
         return;
+    }
     textured_record_rest(t, xs, ys, g, kShaded);
 }
 
 // A narrow textured triangle (columns bx0 .. bx1 at most eight
 // apart, inside the row) straight from its record to the block, the
 // small-triangle set-up in the same function so that it stays in registers.
-// One not apart from its page or whose planes do not stay
-// packed goes on to the other forms (nothing drawn here), so that the
-// record's entry only jumps here and keeps nothing. Six arguments, all in
+// One not apart from its page goes on to the other forms (nothing
+// drawn here), so that the record's entry only jumps here and keeps
+// nothing. Six arguments, all in
 // registers. kShaded: the record's kind, which the other forms take.
 template <int kDepth, bool kMark, int kKind, bool kShaded>
 __attribute__((target(SW_TRI_AVX2_TARGET), noinline)) void narrow_textured_avx2(const RasterTarget& t, const int* xs, const int* ys,
@@ -1567,9 +1552,10 @@ __attribute__((target(SW_TRI_AVX2_TARGET), noinline)) void narrow_textured_avx2(
     NarrowLanes tri;
     const int ready = tri.setup(t, xs, ys, bx0, bx1);
     if (ready == 0) return;
-    if (ready > 0 && setup.apart(t, tri.first, tri.last, bx0, bx1) &&
-        textured_block_avx2<kDepth, kMark, kKind>(t, tri, xs, ys, g->u, g->v, g->c, bx0, setup))
+    if (ready > 0 && setup.apart(t, tri.first, tri.last, bx0, bx1)) {
+        textured_block_avx2<kDepth, kMark, kKind>(t, tri, xs, ys, g->u, g->v, g->c, bx0, setup);
         return;
+    }
     textured_record_rest(t, xs, ys, g, kShaded);
 }
 
