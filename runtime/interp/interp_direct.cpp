@@ -142,7 +142,7 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
         ((g_psx_chain_armed & PSX_CHAIN_ARMED) | (g_psx_switch_gen ^ g_dirty_ram_native_seen.switch_gen)) == 0
                                ? g_dirty_ram_native_epoch_value
                                : dirty_ram_native_epoch_now();
-    if (__builtin_expect(g_psx_game_route_kept[number] != epoch || !psx_game_row_kept_at(number, epoch), 0))
+    if (__builtin_expect(g_psx_game_both_kept[number] != epoch, 0))
         return nullptr;
     // the finish of the function before, the loop's top and the native
     // attempt: no pump, marker, span, function check, vsync shortcut or
