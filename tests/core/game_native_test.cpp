@@ -25,6 +25,7 @@
 #include "core/interrupts.h"
 #include "core/load_accel.h"
 #include "core/mod_hooks.h"
+#include "core/psx_dispatch_chain.h"
 #include "core/psx_game_table.h"
 #include "diagnostics/diag_hooks.h"
 #include "diagnostics/diagnostics_install.h"
@@ -885,6 +886,22 @@ TEST_F(GameNative, ADirectCallRefusesACalleeTheLoopKeepsInItsShellWindow)
         EXPECT_EQ(call_f_shell(), 1110u);
         EXPECT_EQ(s_direct_back, 0u) << "g run directly from f";
     }
+}
+
+// The chain lets no PC below 0x10000 through, in any segment, so that no
+// route verdict is kept there: the direct steps leave PC 0, the exception
+// sentinel and the low vector to the loop through the kept word alone.
+TEST_F(GameNative, TheChainLetsNoPcBelowTheFirst64KiBThrough)
+{
+    struct Case {
+        uint32_t pc;
+        int through;
+    };
+    const Case cases[] = {{0x80000000u, 0}, {0x80000020u, 0}, {0x80000048u, 0}, {0xA0000048u, 0},
+                          {0x8000FFFCu, 0}, {0x0000FFFCu, 0}, {0x80010000u, 1}, {0x00010000u, 1},
+                          {0xA0010000u, 1}, {0x80000000u | kF, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(psx_dispatch_chain_ok(&kBios, c.pc), c.through) << std::hex << c.pc;
 }
 
 // The call's step hands the load-delay state over as clean (the callee's
