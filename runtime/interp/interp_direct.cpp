@@ -224,14 +224,15 @@ uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, u
         return PSX_BODY_AGAIN;
     d.depth = depth + 1;
     g_psx_call_gen = gen;
-    row->fn(ctx);
+    void (*const fn)(CPUState*) = row->fn;
+    fn(ctx);
     g_psx_call_gen = 0;
     // a chain nested in the callee (a handler's) made the context its own
     if (d.gen != gen)
         return PSX_BODY_AGAIN;
     d.depth = depth;
     int hand = 0;
-    if (!chain_step(ctx, (uintptr_t)row->fn, self, &hand, false, false))
+    if (!chain_step(ctx, (uintptr_t)fn, self, &hand, false, false))
         return PSX_BODY_AGAIN;
     // the usual hand (3: carried, the entry check's quiet end read the
     // whole interrupt state): the start made here
