@@ -50,13 +50,15 @@ void route_keep(const psx_bios_dispatch_table* t, uint32_t number, uint32_t epoc
     if (t != g_psx_chain_route_table || t->rows != g_psx_chain_route_rows || t->row_count != g_psx_chain_route_count) {
         if (const psx_game_table* g = g_psx_game_table_now)
             for (uint32_t i = 0; i < g->row_count; ++i)
-                g_psx_game_route_kept[i] = 0;
+                g_psx_game_route_kept[i] = g_psx_game_both_kept[i] = 0;
         g_psx_chain_route_table = t;
         g_psx_chain_route_rows = t->rows;
         g_psx_chain_route_count = t->row_count;
         psx_chain_arm();
     }
     g_psx_game_route_kept[number] = epoch;
+    if (g_psx_game_native_kept[number] == epoch)
+        g_psx_game_both_kept[number] = epoch;
 }
 
 } // namespace

@@ -20,9 +20,9 @@ static_assert(sizeof(psx_game_code_range) == sizeof(PsxCodeRange), "code range l
 namespace {
 
 uint32_t s_table_gen = 1;
-// The per-row words of g_psx_game_native_kept and g_psx_game_route_kept.
-// A kept native verdict holds until the tracker's epoch moves on, so calls
-// and returns skip the range walk.
+// The per-row words of g_psx_game_native_kept, and of g_psx_game_route_kept
+// with g_psx_game_both_kept after it. A kept native verdict holds until the
+// tracker's epoch moves on, so calls and returns skip the range walk.
 std::unique_ptr<uint32_t[]> s_native_epoch, s_route_epoch;
 
 const psx_game_dispatch_row* row_lookup(uint32_t pc, uint32_t* number) { return psx_game_row_at(pc, number); }
@@ -57,8 +57,11 @@ bool row_native_ok(const psx_game_dispatch_row* row, uint32_t number)
     int compared = 0;
     if (!r || !dirty_ram_text_native_ok_ranges_noted(r, row->range_count, &compared))
         return false;
-    if (!compared) // the check changed nothing it read: its epoch is now's
+    if (!compared) { // the check changed nothing it read: its epoch is now's
         known = dirty_ram_native_epoch_now();
+        if (g_psx_game_route_kept[number] == known)
+            g_psx_game_both_kept[number] = known;
+    }
     return true;
 }
 
@@ -83,6 +86,7 @@ uint32_t g_psx_game_text_lo, g_psx_game_text_hi;
 const psx_game_table* g_psx_game_table_now;
 uint32_t* g_psx_game_native_kept;
 uint32_t* g_psx_game_route_kept;
+uint32_t* g_psx_game_both_kept;
 uintptr_t g_psx_body_carry;
 uintptr_t g_psx_body_entry;
 uintptr_t g_psx_body_entry_quiet;
@@ -97,9 +101,10 @@ void psx_game_table_register(const psx_game_table* table)
     ++s_table_gen;
     const bool rows = table && table->row_count;
     s_native_epoch.reset(rows ? new uint32_t[table->row_count]() : nullptr);
-    s_route_epoch.reset(rows ? new uint32_t[table->row_count]() : nullptr);
+    s_route_epoch.reset(rows ? new uint32_t[2 * (size_t)table->row_count]() : nullptr);
     g_psx_game_native_kept = s_native_epoch.get();
     g_psx_game_route_kept = s_route_epoch.get();
+    g_psx_game_both_kept = rows ? s_route_epoch.get() + table->row_count : nullptr;
 }
 
 uint32_t psx_game_table_generation(void) { return s_table_gen; }

@@ -20,12 +20,17 @@ extern "C" {
 /* The registered table (null without one) and, per row, the tracker's
    epoch at which the row's ranges last passed without a RAM compare (0 =
    not known) and the epoch at which the dispatch loop's stages last let
-   the row's pc through to the fallback (0 = not known). Both arrays are
-   zeroed whenever a table is registered. Written by psx_game_table.cpp,
-   except the second array, written by the dispatch chain. */
+   the row's pc through to the fallback (0 = not known). The third array
+   holds an epoch at which both held, written by the writer of each word
+   where the other word already holds that epoch (while an epoch is the
+   tracker's now, each word is written with it alone, and an epoch never
+   comes back), and zeroed with the second. All are zeroed whenever a table
+   is registered. Written by psx_game_table.cpp, except the second and the
+   third arrays, written by the dispatch chain too. */
 extern const psx_game_table* g_psx_game_table_now;
 extern uint32_t* g_psx_game_native_kept;
 extern uint32_t* g_psx_game_route_kept;
+extern uint32_t* g_psx_game_both_kept;
 
 /* The row of exactly pc (all 32 bits) and its number, or null. */
 static inline const psx_game_dispatch_row* psx_game_row_at(uint32_t pc, uint32_t* number)

@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr uint32_t kSentinel = 0x80000048u;
-
 uint32_t s_gen_count;
 
 // The trace's inputs the armed word stands for: the record at a target is
@@ -66,14 +64,13 @@ __attribute__((noinline)) bool armed_refuses(uint32_t pc)
 // while the trace says that record is the dispatch tail's stores alone but
 // for what the target and the stack pointer ask (the armed word's verdict,
 // exact past armed_refuses), those stores made here; else the row's. 1
-// recorded, 0 nothing done (the record would do more).
+// recorded, 0 nothing done (the record would do more). target holds a
+// kept route verdict, so it lies above the low vector, whose record
+// freezes (see chain_step).
 inline __attribute__((always_inline)) int quiet_record(CPUState* ctx, uint32_t target, uint64_t cycle)
 {
     const uint32_t sp = ctx->gpr[29];
-    // the target's segment offset below 64 bytes: 1 (the low vector's
-    // freeze)
-    const uint32_t low = ((target & 0x1FFFFFC0u) - 1u) >> 31;
-    if (__builtin_expect((((g_disp_spdom_sp ^ sp) >> 16) | low | (g_psx_chain_armed & PSX_CHAIN_TRACE_LOUD)) != 0, 0))
+    if (__builtin_expect((((g_disp_spdom_sp ^ sp) >> 16) | (g_psx_chain_armed & PSX_CHAIN_TRACE_LOUD)) != 0, 0))
         return g_psx_diag->fntrace_record_quiet(ctx, target);
     const uint64_t n = g_disp_tail_seq;
     FntraceDispTail& tail = g_disp_tail[n & (FNTRACE_DISP_TAIL_SIZE - 1)];
@@ -128,21 +125,27 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
     // inputs that seldom change (the marker, the function check, the hooks,
     // the loop's table, the vsync shortcut, the span) through the armed
     // word. Every refusal comes before the first effect, so their order
-    // does not matter.
-    if (__builtin_expect(pc == 0 || pc == d.stop || ((pc & 3u) | g_rfe_escape_pending | g_psx_call_bail) != 0 ||
-                             ((g_psx_chain_armed & PSX_CHAIN_ARMED) != 0 && armed_refuses(pc)),
-                         0))
+    // does not matter. No route verdict is kept below 0x10000
+    // (psx_dispatch_chain_ok), so the kept word refuses PC 0, the exception
+    // sentinel and the low vector.
+    if (__builtin_expect(pc == d.stop || ((pc & 3u) | g_rfe_escape_pending | g_psx_call_bail) != 0, 0))
         return nullptr;
+    // the epoch's inputs but the switches' count are the armed word's too:
+    // with the word clear the count alone is read
+    uint32_t epoch;
+    if (__builtin_expect((g_psx_chain_armed & PSX_CHAIN_ARMED) != 0, 0)) {
+        if (armed_refuses(pc))
+            return nullptr;
+        epoch = dirty_ram_native_epoch_now();
+    } else {
+        epoch = g_psx_switch_gen == g_dirty_ram_native_seen.switch_gen ? g_dirty_ram_native_epoch_value
+                                                                       : dirty_ram_native_epoch_now();
+    }
     uint32_t number = 0;
     const psx_game_dispatch_row* const row = psx_game_row_at(pc, &number);
     if (__builtin_expect(!row || (hand && (uintptr_t)row->fn != want), 0))
         return nullptr;
-    // the epoch's inputs but the switches' count are the armed word's too
-    const uint32_t epoch =
-        ((g_psx_chain_armed & PSX_CHAIN_ARMED) | (g_psx_switch_gen ^ g_dirty_ram_native_seen.switch_gen)) == 0
-                               ? g_dirty_ram_native_epoch_value
-                               : dirty_ram_native_epoch_now();
-    if (__builtin_expect(g_psx_game_route_kept[number] != epoch || !psx_game_row_kept_at(number, epoch), 0))
+    if (__builtin_expect(g_psx_game_both_kept[number] != epoch, 0))
         return nullptr;
     // the finish of the function before, the loop's top and the native
     // attempt: no pump, marker, span, function check, vsync shortcut or
@@ -155,7 +158,7 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
     // could move it (the trace's rare parts below may clear the carry, so
     // the hand-over tests it again)
     const int check = entry_check_quiet(ctx, pc, pending, quiet || g_psx_body_carry == prev);
-    if (__builtin_expect(check == 0 || interp_exit_pump_due(g_interp_insns_run) || pc == kSentinel, 0))
+    if (__builtin_expect(check == 0 || interp_exit_pump_due(g_interp_insns_run), 0))
         return nullptr;
     // the trace is the chain's first effect: tested and recorded in one
     if (__builtin_expect(!quiet_record(ctx, pc, psx_cycle_count + pending), 0))
@@ -221,14 +224,15 @@ uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, u
         return PSX_BODY_AGAIN;
     d.depth = depth + 1;
     g_psx_call_gen = gen;
-    row->fn(ctx);
+    void (*const fn)(CPUState*) = row->fn;
+    fn(ctx);
     g_psx_call_gen = 0;
     // a chain nested in the callee (a handler's) made the context its own
     if (d.gen != gen)
         return PSX_BODY_AGAIN;
     d.depth = depth;
     int hand = 0;
-    if (!chain_step(ctx, (uintptr_t)row->fn, self, &hand, false, false))
+    if (!chain_step(ctx, (uintptr_t)fn, self, &hand, false, false))
         return PSX_BODY_AGAIN;
     // the usual hand (3: carried, the entry check's quiet end read the
     // whole interrupt state): the start made here

@@ -25,6 +25,7 @@
 #include "core/interrupts.h"
 #include "core/load_accel.h"
 #include "core/mod_hooks.h"
+#include "core/psx_dispatch_chain.h"
 #include "core/psx_game_table.h"
 #include "diagnostics/diag_hooks.h"
 #include "diagnostics/diagnostics_install.h"
@@ -822,6 +823,85 @@ TEST_F(GameNative, ADirectCallsStepBackRefusesARowOfAnotherFunction)
     s_inside_g = nullptr;
     EXPECT_EQ(s_g_runs, 2u);
     EXPECT_EQ(s_direct_back, 0u) << "not gone on in f at g's row";
+}
+
+// The steps take a row only where both its kept verdicts hold at the epoch
+// now, whichever of the two was kept last. f's return point has a range of
+// its own here: a store into it (on a page still clean to the loop) leaves
+// the loop's verdict kept at the new epoch while the row's own is refused.
+const psx_game_code_range kOwnRetRanges[] = {{kF, 12}, {kFRet, 8}, {kG, 8}};
+const psx_game_dispatch_row kOwnRetRows[] = {
+    {kF, 0, 0, 1, direct_f}, {kFRet, kFRet, 1, 1, direct_f}, {kG, 0, 2, 1, direct_g}};
+const psx_game_table kOwnRet = {kOwnRetRows, 3,           s_index, kTextSize / 4,          kTextLo,
+                                kOwnRetRanges, 3, kTextLo, kTextLo + kTextSize};
+
+TEST_F(GameNative, ADirectCallsStepBackRefusesAReturnPointTheLoopLetsThroughButItsCodeRefuses)
+{
+    lay_out_f_calls_g();
+    psx_game_table_register(&kOwnRet);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(call_f(), 1110u);
+    psx_write_word(0x80000000u | (kFRet + 4), kAddV0Two);
+    for (int i = 0; i < 3; ++i) {
+        s_direct_back = 0;
+        EXPECT_EQ(call_f(), 1102u) << "call " << i << ": f's new return point interpreted";
+        EXPECT_EQ(s_direct_back, 0u) << "call " << i;
+    }
+}
+
+// The other way round: g in the shell window of the loop's table, which the
+// loop hands to the fallback itself and never lets through from a chain,
+// while g's own verdict is kept again at each new epoch.
+const psx_bios_dispatch_table kBiosShellG = {kNoRows, 0, 0x500, 0x4BA0, 0x1FC1E4D4, kG & ~0xFFFu,
+                                             (kG & ~0xFFFu) + 0x1000u, 0x1FC0A500};
+
+TEST_F(GameNative, ADirectCallRefusesACalleeTheLoopKeepsInItsShellWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(warm_f_calls_g([this] { return call_f(); }));
+    // g run by the loop as f's call would reach it, f going on at its
+    // return point: under the shell table the loop keeps that point's
+    // verdict, and with a new epoch first, g's own again
+    auto g_then_return_point = [this] {
+        ctx.gpr[2] = 0;
+        ctx.gpr[16] = kReturnPc;
+        ctx.gpr[29] = 0x801FFF00u;
+        ctx.gpr[31] = kFRet;
+        s_f_sp = ctx.gpr[29];
+        psx_dispatch_run(&kBiosShellG, &ctx, kG, kReturnPc);
+        return ctx.gpr[2];
+    };
+    auto call_f_shell = [this] {
+        ctx.gpr[2] = 0;
+        ctx.gpr[29] = 0x801FFF00u;
+        ctx.gpr[31] = kReturnPc;
+        psx_dispatch_run(&kBiosShellG, &ctx, kF, kReturnPc);
+        return ctx.gpr[2];
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(g_then_return_point(), 110u);
+        dirty_ram_mark_executable_range(0x00060000u, 8); // a page of no function: the epoch moves
+        ASSERT_EQ(g_then_return_point(), 110u);
+        s_direct_back = 0;
+        EXPECT_EQ(call_f_shell(), 1110u);
+        EXPECT_EQ(s_direct_back, 0u) << "g run directly from f";
+    }
+}
+
+// The chain lets no PC below 0x10000 through, in any segment, so that no
+// route verdict is kept there: the direct steps leave PC 0, the exception
+// sentinel and the low vector to the loop through the kept word alone.
+TEST_F(GameNative, TheChainLetsNoPcBelowTheFirst64KiBThrough)
+{
+    struct Case {
+        uint32_t pc;
+        int through;
+    };
+    const Case cases[] = {{0x80000000u, 0}, {0x80000020u, 0}, {0x80000048u, 0}, {0xA0000048u, 0},
+                          {0x8000FFFCu, 0}, {0x0000FFFCu, 0}, {0x80010000u, 1}, {0x00010000u, 1},
+                          {0xA0010000u, 1}, {0x80000000u | kF, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(psx_dispatch_chain_ok(&kBios, c.pc), c.through) << std::hex << c.pc;
 }
 
 // The call's step hands the load-delay state over as clean (the callee's
