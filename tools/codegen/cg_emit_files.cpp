@@ -111,14 +111,14 @@ PSX_GEN_FAST uint32_t psx_gen_multu_value(CPUState* ctx, uint32_t a, uint32_t b)
 }
 PSX_GEN_FAST uint32_t psx_gen_div_value(CPUState* ctx, uint32_t a, uint32_t b)
 {
-    const int32_t n = (int32_t)a, d = (int32_t)b;
-    if (d == 0) {
-        ctx->lo = n < 0 ? 1u : 0xFFFFFFFFu;
-        ctx->hi = a;
-    } else if (a == 0x80000000u && b == 0xFFFFFFFFu) {
-        ctx->lo = 0x80000000u;
-        ctx->hi = 0;
+    // divisors 0 and -1 in one test: the host's divide traps on 0 and on
+    // the quotient that overflows (-2^31 / -1), and by -1 every quotient is
+    // -a, that one too
+    if (__builtin_expect(b + 1u <= 1u, 0)) {
+        ctx->lo = b != 0 ? 0u - a : (int32_t)a < 0 ? 1u : 0xFFFFFFFFu;
+        ctx->hi = b != 0 ? 0u : a;
     } else {
+        const int32_t n = (int32_t)a, d = (int32_t)b;
         ctx->lo = (uint32_t)(n / d);
         ctx->hi = (uint32_t)(n % d);
     }
