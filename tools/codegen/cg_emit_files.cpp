@@ -95,18 +95,23 @@ PSX_GEN_SLOW void psx_swr(CPUState* ctx, uint32_t address, uint32_t v)
 }
 
 // Multiply and divide: results at once, latency to the multiply/divide unit.
+// A product's halves in one store: hi, then lo beside it.
+static_assert(offsetof(CPUState, lo) == offsetof(CPUState, hi) + 4, "CPUState layout");
+PSX_GEN_FAST void psx_gen_hilo(CPUState* ctx, uint64_t p)
+{
+    const uint64_t v = p >> 32 | p << 32;
+    __builtin_memcpy(&ctx->hi, &v, sizeof v);
+}
 PSX_GEN_FAST uint32_t psx_gen_mult_value(CPUState* ctx, uint32_t a, uint32_t b)
 {
-    const int64_t p = (int64_t)(int32_t)a * (int64_t)(int32_t)b;
-    ctx->lo = (uint32_t)p;
-    ctx->hi = (uint32_t)((uint64_t)p >> 32);
+    const uint64_t p = (uint64_t)((int64_t)(int32_t)a * (int64_t)(int32_t)b);
+    psx_gen_hilo(ctx, p);
     return psx_mult_latency_s_fast((int32_t)a);
 }
 PSX_GEN_FAST uint32_t psx_gen_multu_value(CPUState* ctx, uint32_t a, uint32_t b)
 {
     const uint64_t p = (uint64_t)a * b;
-    ctx->lo = (uint32_t)p;
-    ctx->hi = (uint32_t)(p >> 32);
+    psx_gen_hilo(ctx, p);
     return psx_mult_latency_u_fast(a);
 }
 PSX_GEN_FAST uint32_t psx_gen_div_value(CPUState* ctx, uint32_t a, uint32_t b)
