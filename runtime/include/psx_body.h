@@ -226,6 +226,29 @@ static inline int psx_body_unit_wait(CPUState* ctx, uint32_t k, uint64_t dl, int
     return 1;
 }
 
+/* A set whose read later in the run, with only register steps between,
+   waits on it: the set as psx_body_unit_set where the devices are not due
+   up to reach cycles after it either (the read's wait included), so that
+   the read's own test would pass and it only waits (psx_body_unit_waited).
+   0: nothing done, the set and the read left to their own tests. */
+static inline int psx_body_unit_set_to(CPUState* ctx, uint32_t k, uint64_t dl, uint32_t latency, uint32_t reach)
+{
+    const uint32_t t = g_psx_cyc_batch + k;
+    if ((uint64_t)t + reach >= dl)
+        return 0;
+    ctx->muldiv_ready_cycle = psx_cycle_count + t + latency;
+    return 1;
+}
+
+/* psx_body_unit_wait where its test is known to pass. */
+static inline void psx_body_unit_waited(CPUState* ctx, int32_t w)
+{
+    if (w > 1)
+        g_psx_cyc_batch += (uint32_t)w;
+    else if (w == 1)
+        ctx->muldiv_ready_cycle -= 1;
+}
+
 #ifdef __cplusplus
 #include "psx_mips_decoder.h"
 
@@ -377,6 +400,24 @@ PSX_BODY_COLD uint32_t psx_body_fetch(CPUState* ctx, PsxBody* b, uint32_t pf, ui
 PSX_BODY_COLD uint32_t psx_body_muldiv_set(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at,
                              uint32_t latency);
 PSX_BODY_COLD uint32_t psx_body_muldiv_read(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at);
+/* The set and the read of psx_body_unit_set_to's pair, each by its own test
+   and slow path, where the set's shared test failed (k: at's charge). */
+static inline __attribute__((noinline, cold)) uint32_t psx_body_unit_set_apart(CPUState* ctx, PsxBody* b, uint32_t pf,
+                                                                               uint32_t pc, uint32_t info, uint32_t at,
+                                                                               uint32_t latency)
+{
+    if (psx_body_unit_set(ctx, at >> 8 & 0xFFFFu, b->dl, latency))
+        return pf;
+    return psx_body_muldiv_set(ctx, b, pf, pc, info, at, latency);
+}
+static inline __attribute__((noinline, cold)) uint32_t psx_body_unit_wait_apart(CPUState* ctx, PsxBody* b, uint32_t pf,
+                                                                                uint32_t pc, uint32_t info, uint32_t at,
+                                                                                int32_t w)
+{
+    if (psx_body_unit_wait(ctx, at >> 8 & 0xFFFFu, b->dl, w))
+        return pf;
+    return psx_body_muldiv_read(ctx, b, pf, pc, info, at);
+}
 /* The same off a run, with ctx committed (mask: the read's step mask). */
 uint32_t psx_body_mul_set(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t latency);
 uint32_t psx_body_mul_read(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t mask);

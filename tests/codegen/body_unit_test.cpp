@@ -1,11 +1,17 @@
 // The inline multiply/divide unit set and wait of a run: each does its
 // work only while the devices fall due after it (a device due at the
 // instruction, or at the end of the wait, takes the slow path), and then
-// leaves the ready cycle and the batch as the unit would.
+// leaves the ready cycle and the batch as the unit would; a set that tests
+// its read's wait with its own passes only where the read's test would.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
+#include "cg_emit.h"
+#include "cg_insn.h"
+#include "cg_program.h"
+#include "cg_run.h"
 #include "psx_body.h"
 #include "psx_guest_clock.h"
 
@@ -76,4 +82,79 @@ TEST(BodyUnit, TheWaitGoesIntoTheBatchOnlyBeforeTheDevicesFallDue)
         EXPECT_EQ(g_psx_cyc_batch, c.batch_after) << "dl " << c.dl << " w " << c.w;
         EXPECT_EQ(m.ctx.muldiv_ready_cycle, c.ready_after) << "dl " << c.dl << " w " << c.w;
     }
+}
+
+TEST(BodyUnit, TheSetsSharedTestPassesOnlyWhereItsReadsWouldHave)
+{
+    const uint32_t batch = 100;
+    // mult, multu, div, divu $a0, $a1; nops; mflo $v0
+    for (uint32_t op : {0x00850018u, 0x00850019u, 0x0085001Au, 0x0085001Bu})
+        for (unsigned nops = 0; nops < 3; nops++) {
+            std::vector<CgInsn> v;
+            uint32_t pc = 0x80010000u;
+            v.push_back(cg_decode(pc, op));
+            for (unsigned i = 0; i < nops; i++)
+                v.push_back(cg_decode(pc += 4, 0));
+            v.push_back(cg_decode(pc += 4, 0x00001012u));
+            const CgRun run = cg_work_out_run(v, true, PSX_LD_CLEAN);
+            const CgRun::UnitPair& up = run.pair.back();
+            ASSERT_TRUE(up.paired);
+            const uint32_t ks = run.kt.front(), kr = run.kt.back();
+            const std::vector<uint32_t> latencies =
+                op >= 0x0085001Au ? std::vector<uint32_t>{37} : std::vector<uint32_t>{7, 10, 14};
+            for (uint32_t latency : latencies)
+                for (uint64_t dl = 0; dl < batch + ks + 60; dl++) {
+                    SCOPED_TRACE(::testing::Message() << std::hex << op << std::dec << ", " << nops << " nops, latency "
+                                                      << latency << ", dl " << dl);
+                    // the wait: the ready cycle less the cycles since the set
+                    const int32_t w = int32_t(latency) - int32_t(kr - ks);
+                    Machine apart(batch);
+                    const int set = psx_body_unit_set(&apart.ctx, ks, dl, latency);
+                    const int waited = set && psx_body_unit_wait(&apart.ctx, kr, dl, w);
+                    const uint32_t batch_apart = g_psx_cyc_batch;
+                    const uint64_t ready_apart = apart.ctx.muldiv_ready_cycle;
+                    Machine shared(batch);
+                    if (!psx_body_unit_set_to(&shared.ctx, ks, dl, latency, up.reach)) {
+                        EXPECT_EQ(shared.ctx.muldiv_ready_cycle, kReady);
+                        EXPECT_EQ(g_psx_cyc_batch, batch);
+                        // the devices are due by the end of the wait
+                        EXPECT_LE(dl, batch + ks + up.reach);
+                        continue;
+                    }
+                    psx_body_unit_waited(&shared.ctx, w);
+                    ASSERT_TRUE(set && waited);
+                    EXPECT_EQ(g_psx_cyc_batch, batch_apart);
+                    EXPECT_EQ(shared.ctx.muldiv_ready_cycle, ready_apart);
+                }
+        }
+}
+
+// Only a read with nothing but register steps after its set takes the
+// shared test: a store or load between has a slow path that moves the batch
+// and the devices' distance after the set tested them.
+TEST(BodyUnit, OnlyReadsWithRegisterStepsSinceTheSetShareItsTest)
+{
+    const struct {
+        uint32_t between;
+        bool shared;
+    } cases[] = {
+        {0x24C60001u, true},  // addiu $a2, $a2, 1
+        {0xAFA60000u, false}, // sw $a2, 0($sp)
+        {0x8FA60000u, false}, // lw $a2, 0($sp)
+    };
+    for (const auto& c : cases)
+        for (uint32_t op : {0x0085001Au, 0x00850018u}) { // div, mult $a0, $a1
+            // the set, the step and the read in one cache line
+            const std::vector<uint32_t> w = {op, c.between, 0x00001012u /* mflo $v0 */, 0x03E00008u, 0};
+            CgImage im;
+            im.base = im.entry = 0x10000;
+            im.bytes.resize(w.size() * 4);
+            std::memcpy(im.bytes.data(), w.data(), im.bytes.size());
+            const CgProgram p = cg_analyse(im);
+            ASSERT_EQ(p.functions.size(), 1u);
+            const std::string t = cg_emit_function(p, p.functions[0]);
+            EXPECT_EQ(t.find("psx_body_unit_set_to(") != std::string::npos, c.shared) << std::hex << c.between;
+            EXPECT_EQ(t.find("psx_body_unit_waited(") != std::string::npos, c.shared) << std::hex << c.between;
+            EXPECT_NE(t.find("psx_gen_"), std::string::npos);
+        }
 }

@@ -201,6 +201,7 @@ TEST_F(CodegenShapes, InstructionSemantics)
     const uint32_t buf = 0x80000;
     const SemCase cases[] = {
         {"div min by -1", kDiv, 0x80000000, 0xFFFFFFFF, 0, 0x80000000, 0, true},
+        {"div -7 by -1", kDiv, uint32_t(-7), 0xFFFFFFFF, 0, 7, 0, true},
         {"div -5 by 0", kDiv, uint32_t(-5), 0, 0, 1, uint32_t(-5), true},
         {"div 7 by 0", kDiv, 7, 0, 0, 0xFFFFFFFF, 7, true},
         {"div -7 by 2", kDiv, uint32_t(-7), 2, 0, uint32_t(-3), uint32_t(-1), true},

@@ -29,6 +29,10 @@ struct Body : CgRegion {
     std::vector<CgInsn> members;
     unsigned ri = 0;       // its instruction being emitted
     bool in_run = false;
+    // the unit read whose wait its set tested already (0: none): only
+    // register steps between, so no path reaches it with the batch or dl
+    // moved but the set's slow one, which marks uw
+    unsigned waited = 0;
     std::string run_pc, run_info;
     unsigned runs = 0;     // numbers the runs' labels
     // The code right after a run's outcome as worked out, whose word is
@@ -242,6 +246,21 @@ bool unit_set(const CgInsn& in)
 }
 bool unit_read(const CgInsn& in) { return in.op == CgOp::Mfhi || in.op == CgOp::Mflo; }
 
+// The read of the run's unit set at i that waits on it, where only
+// register steps come between (no slow path, no exit that comes back);
+// 0: none.
+unsigned waited_read(const Body& r, unsigned i)
+{
+    for (unsigned j = i + 1; j < r.cur.n; j++) {
+        const CgInsn& in = r.members[j];
+        if (unit_read(in))
+            return r.cur.pair[j].paired ? j : 0u;
+        if (!register_only(r, in))
+            return 0;
+    }
+    return 0;
+}
+
 // Members of a run, but for the unit's reads (members only where the
 // state they meet is quiet).
 bool member(const Body& r, const CgInsn& in)
@@ -323,6 +342,7 @@ bool plan_run(Body& r, uint32_t a, bool block_start, uint32_t cls, unsigned most
     r.cur = cg_work_out_run(v, first_fetch, cls);
     r.members = v;
     r.ri = 0;
+    r.waited = 0;
     r.in_run = true;
     r.run_pc = r.run(a);
     r.run_info = cg_k(PSX_RUN_INFO(r.cur.n, first_fetch, cls));
@@ -707,17 +727,27 @@ void effect_in_run(Body& r, const CgInsn& in)
         set_reg(r, in.rd, in.op == CgOp::Mfhi ? (local ? "ghi" : "ctx->hi") : (local ? "glo" : "ctx->lo"));
         const CgRun::UnitPair& up = r.cur.pair[r.ri];
         std::string test = "!psx_body_unit_read(ctx, " + std::to_string(kt) + "u, b.dl)";
+        std::string w;
         if (up.paired) {
             // the set earlier in the run: the wait is its latency less the
             // cycles between (a divide's known, a multiply's from the
             // latency kept at the set)
-            const std::string w = up.latency ? std::to_string(int32_t(up.latency) - int32_t(up.d))
-                                 : up.d >= 14 ? std::string("0")
-                                              : "(int32_t)ml - " + std::to_string(up.d);
+            w = up.latency ? std::to_string(int32_t(up.latency) - int32_t(up.d))
+                : up.d >= 14 ? std::string("0")
+                             : "(int32_t)ml - " + std::to_string(up.d);
             test = "!psx_body_unit_wait(ctx, " + std::to_string(kt) + "u, b.dl, " + w + ")";
         }
-        call_out_if(r, "", "if (__builtin_expect(" + test + ", 0))",
-                    "pf = psx_body_muldiv_read(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) + ");");
+        const std::string slow = "pf = psx_body_muldiv_read(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) + ");";
+        if (r.waited != 0 && r.waited == r.ri) {
+            // the set's shared test failed: this read's own, apart
+            call_out_if(r, "", "if (__builtin_expect(uw != 0, 0))",
+                        "uw = 0, pf = psx_body_unit_wait_apart(ctx, &b, pf, " + r.run_args() + ", " +
+                            r.at_k(r.ri, kt) + ", " + w + ");");
+            r.line("else");
+            r.line("    psx_body_unit_waited(ctx, " + w + ");");
+            break;
+        }
+        call_out_if(r, "", "if (__builtin_expect(" + test + ", 0))", slow);
         break;
     }
     case CgOp::Mult: case CgOp::Multu: case CgOp::Div: case CgOp::Divu: {
@@ -735,9 +765,24 @@ void effect_in_run(Body& r, const CgInsn& in)
         r.hl_declared |= hl;
         if (keep)
             r.line("    ml = l;");
-        call_out_if(r, "    ", "if (__builtin_expect(!psx_body_unit_set(ctx, " + std::to_string(kt) + "u, b.dl, l), 0))",
-                    "pf = psx_body_muldiv_set(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) + ", l);");
+        const std::string test = "if (__builtin_expect(!psx_body_unit_set(ctx, " + std::to_string(kt) + "u, b.dl, l), 0))";
+        const std::string slow = "pf = psx_body_muldiv_set(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) + ", l);";
+        const unsigned j = waited_read(r, r.ri);
+        if (j == 0) {
+            call_out_if(r, "    ", test, slow);
+            r.line("}");
+            break;
+        }
+        // the read's wait tested here with the set's
+        const uint32_t reach = r.cur.pair[j].reach;
+        r.waited = j;
+        call_out_if(r, "    ",
+                    "if (__builtin_expect(!psx_body_unit_set_to(ctx, " + std::to_string(kt) + "u, b.dl, l, " +
+                        std::to_string(reach) + "u), 0))",
+                    "uw = 1, pf = psx_body_unit_set_apart(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) +
+                        ", l);");
         r.line("}");
+        break;
         break;
     }
     case CgOp::Lb: load("psx_cyc_load_byte", "psx_ram_ld8", "(uint32_t)(int8_t)", 0, true); break;
@@ -1688,7 +1733,7 @@ std::string cg_emit_main_body(const CgProgram& p, const CgFunction& f)
     else if (!p.form.bios)
         s += "    g_psx_call_gen = 0;\n";
     // the word is read after the depth moved: its clock bit asks for it
-    const std::string enter = "    PsxBody b;\n    uint32_t ml = 0;\n    (void)ml;\n"
+    const std::string enter = "    PsxBody b;\n    uint32_t ml = 0, uw = 0;\n    (void)ml, (void)uw;\n"
                               "    uint32_t pf = psx_body_enter(ctx, &b, g_psx_body_entry == (uintptr_t)&" +
                               fn + ", " + force(p) + ");\n    uint32_t tk = b.tk;\n    g_psx_body_entry = 0;\n";
     const std::string mark = "    g_psx_last_fn_entry = " + cg_k(cg_key(p.form, f.entry)) + ";\n";
@@ -1723,7 +1768,7 @@ std::string cg_emit_alias_body(const CgProgram& p, const CgFunction& f)
             points.push_back(a);
     std::string s = "extern \"C\" void " + cg_alias_body_name(p, f.entry) + "(CPUState* ctx, uint32_t entry)\n{\n" +
                     locals(r);
-    s += "    PsxBody b;\n    uint32_t ml = 0;\n    (void)ml;\n";
+    s += "    PsxBody b;\n    uint32_t ml = 0, uw = 0;\n    (void)ml, (void)uw;\n";
     s += "    uint32_t pf = psx_body_enter(ctx, &b, 0, " + force(p) + ");\n    uint32_t tk = b.tk;\n";
     if (!points.empty())
         s += cg_resume_switch(r, points, resume_targets(r, points));

@@ -95,30 +95,35 @@ PSX_GEN_SLOW void psx_swr(CPUState* ctx, uint32_t address, uint32_t v)
 }
 
 // Multiply and divide: results at once, latency to the multiply/divide unit.
+// A product's halves in one store: hi, then lo beside it.
+static_assert(offsetof(CPUState, lo) == offsetof(CPUState, hi) + 4, "CPUState layout");
+PSX_GEN_FAST void psx_gen_hilo(CPUState* ctx, uint64_t p)
+{
+    const uint64_t v = p >> 32 | p << 32;
+    __builtin_memcpy(&ctx->hi, &v, sizeof v);
+}
 PSX_GEN_FAST uint32_t psx_gen_mult_value(CPUState* ctx, uint32_t a, uint32_t b)
 {
-    const int64_t p = (int64_t)(int32_t)a * (int64_t)(int32_t)b;
-    ctx->lo = (uint32_t)p;
-    ctx->hi = (uint32_t)((uint64_t)p >> 32);
+    const uint64_t p = (uint64_t)((int64_t)(int32_t)a * (int64_t)(int32_t)b);
+    psx_gen_hilo(ctx, p);
     return psx_mult_latency_s_fast((int32_t)a);
 }
 PSX_GEN_FAST uint32_t psx_gen_multu_value(CPUState* ctx, uint32_t a, uint32_t b)
 {
     const uint64_t p = (uint64_t)a * b;
-    ctx->lo = (uint32_t)p;
-    ctx->hi = (uint32_t)(p >> 32);
+    psx_gen_hilo(ctx, p);
     return psx_mult_latency_u_fast(a);
 }
 PSX_GEN_FAST uint32_t psx_gen_div_value(CPUState* ctx, uint32_t a, uint32_t b)
 {
-    const int32_t n = (int32_t)a, d = (int32_t)b;
-    if (d == 0) {
-        ctx->lo = n < 0 ? 1u : 0xFFFFFFFFu;
-        ctx->hi = a;
-    } else if (a == 0x80000000u && b == 0xFFFFFFFFu) {
-        ctx->lo = 0x80000000u;
-        ctx->hi = 0;
+    // divisors 0 and -1 in one test: the host's divide traps on 0 and on
+    // the quotient that overflows (-2^31 / -1), and by -1 every quotient is
+    // -a, that one too
+    if (__builtin_expect(b + 1u <= 1u, 0)) {
+        ctx->lo = b != 0 ? 0u - a : (int32_t)a < 0 ? 1u : 0xFFFFFFFFu;
+        ctx->hi = b != 0 ? 0u : a;
     } else {
+        const int32_t n = (int32_t)a, d = (int32_t)b;
         ctx->lo = (uint32_t)(n / d);
         ctx->hi = (uint32_t)(n % d);
     }

@@ -296,6 +296,8 @@ CgRun cg_work_out_run(const std::vector<CgInsn>& insns, bool first_fetch, uint32
                 up.d = r.kt[i] - r.kt[unsigned(set)];
                 const CgOp so = insns[unsigned(set)].op;
                 up.latency = so == CgOp::Div || so == CgOp::Divu ? 37u : 0u;
+                // a multiply's latency is 14 at most
+                up.reach = std::max(up.latency ? up.latency : 14u, up.d);
             }
             set = -1;
         } else if (op == CgOp::Mult || op == CgOp::Multu || op == CgOp::Div || op == CgOp::Divu) {

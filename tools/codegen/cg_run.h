@@ -76,10 +76,11 @@ struct CgRun {
     // earlier in the run with no fetch or other access of the unit
     // between, the cycles from the set's step to the read's (d) and the
     // set's latency when it is known (37 for a divide; 0: a multiply's,
-    // from its operand)
+    // from its operand); reach: the cycles from the set's step to the end
+    // of the read's wait or to the read where it does not wait, at most
     struct UnitPair {
         bool paired = false;
-        uint32_t d = 0, latency = 0;
+        uint32_t d = 0, latency = 0, reach = 0;
     };
     std::vector<UnitPair> pair;
 
