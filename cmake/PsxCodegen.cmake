@@ -71,6 +71,12 @@ function(psx_translate_exe name)
   # instead of widening after it, which takes a step off the dependency
   # chains of compare-heavy runs. Its split of 16-bit immediate stores into
   # two instructions is turned off: here it only adds instructions and bytes.
+  # Steps by one are inc/dec (mostly the slice count), a byte shorter each.
+  # Each object's code starts on a 64-byte line: the function alignment's
+  # one-byte bound pads almost nothing, but the section takes the alignment.
+  # The runtime's cold code comes first in the link, so without it a change
+  # there moved every generated loop across the fetch lines, and that alone
+  # swung a small hot loop's time by a tenth either way.
   # Only GCC has these flags; clang (the sanitizer build) keeps its own.
   set(gnu_opt $<AND:$<NOT:$<CONFIG:Debug>>,$<CXX_COMPILER_ID:GNU>>)
   target_compile_options(psx_gen_${name} PRIVATE -Wno-unused-label -Wno-unused-variable -g0
@@ -78,7 +84,8 @@ function(psx_translate_exe name)
     $<${gnu_opt}:-freorder-blocks-and-partition>
     $<${gnu_opt}:-fcrossjumping>
     $<${gnu_opt}:-fpeephole2>
-    $<${gnu_opt}:-mtune-ctrl=^lcp_stall>)
+    $<${gnu_opt}:-mtune-ctrl=^lcp_stall,use_incdec>
+    $<${gnu_opt}:-falign-functions=64:2>)
   psx_gen_direct_ram(psx_gen_${name})
   if(T_DEPENDS)
     add_dependencies(psx_gen_${name} ${T_DEPENDS})

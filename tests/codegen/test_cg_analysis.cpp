@@ -328,6 +328,7 @@ TEST(CodegenAnalysis, PackedMissPointsGiveBackTheirAddressAndRun)
         ASSERT_EQ(p.functions.size(), 1u);
         const std::string t = cg_emit_function(p, p.functions[0]);
         unsigned packed = 0;
+        uint32_t last_k = 0;
         for (size_t at = t.find("g_psx_icache_tv["); at != std::string::npos; at = t.find("g_psx_icache_tv[", at + 1)) {
             const size_t ne = t.find("] != ", at);
             ASSERT_NE(ne, std::string::npos);
@@ -347,6 +348,11 @@ TEST(CodegenAnalysis, PackedMissPointsGiveBackTheirAddressAndRun)
                 EXPECT_TRUE(whole || c <= 0xFFFFFFFFu) << std::hex << c;
                 EXPECT_EQ(psx_body_pack_pc(pk), line);
                 EXPECT_EQ(uint32_t(psx_body_pack_where(pk) >> 32) & 0xFFu, (line - base) >> 2) << std::hex << line;
+                // the charge grows along the run, also where the points
+                // turn whole: a short one past its range would wrap
+                const uint32_t k = uint32_t(psx_body_pack_where(pk) >> 40) & 0xFFFFu;
+                EXPECT_TRUE(packed == 0 || k > last_k) << std::hex << line << " k " << std::dec << k;
+                last_k = k;
                 // the entry is the one for the fetch's word in its line
                 EXPECT_EQ(t[call + 20], char('0' + ((line >> 2) & 3u))) << std::hex << line;
                 packed++;

@@ -511,11 +511,8 @@ void fetch_in_run(Body& r, uint32_t a)
         // one back on top of the site's own bytes.
         r.line("if (__builtin_expect_with_probability(" + tag + ", 0, 0.1))");
         // in a 32-bit constant where it fits (a clean class, a small i and
-        // k). Points stay whole from a charge of 8 on: made short up to
-        // PSX_BODY_SHORT_K, the miss points left codegen_bench ~2 % and
-        // the lead points the ALU loop ~8 % slower in time, though
-        // shorter and with fewer instructions.
-        const uint32_t short_k = 8u;
+        // k), up to the whole range of the short form's charge.
+        const uint32_t short_k = PSX_BODY_SHORT_K;
         const bool short_form = r.cur.cls == PSX_LD_CLEAN && i < PSX_BODY_SHORT_I && r.cur.k_bound[i] < short_k;
         char p[40];
         if (short_form)
