@@ -348,6 +348,21 @@ bool whole_nodes(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, const Window
             finish(s, ops, ctx, false);
             return true;
         }
+        // the common link: in place with room for the largest node after
+        // it (so its words are too), within the limit and the budget
+        const uint32_t off = next - base;
+        if (!(off & 3) && off + 4ull * 256 <= bytes && nodes < limit) {
+            const uint32_t* const nv = v.at(next);
+            const uint32_t h = *nv, k = h >> 24;
+            if (k != 0 && b > k) {
+                b -= 1;
+                a = next;
+                hv = nv;
+                header = h;
+                n = k;
+                continue;
+            }
+        }
         const bool here = v.resolve_has(ops, ctx, &next);
         if (!here || nodes >= limit || b == 0) {
             // the next header step, unless the budget reaches it
