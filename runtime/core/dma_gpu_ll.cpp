@@ -230,26 +230,28 @@ uint32_t reach(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, int (*pe
     // the window's bounds as scalars, in registers through the loop
     const uintptr_t origin = v.origin;
     const uint32_t base = v.base;
-    const uint64_t bytes = v.bytes;
-    uint32_t words = 0;
-    for (uint32_t k = 0; k < nodes_most && words < 1024; ++k) {
+    // a word at an aligned offset below this is in place
+    const uint64_t below = v.bytes >= 4 ? v.bytes - 3 : 0;
+    // the header step of the node at next is t + words + k (a cycle for
+    // each word and each header before it)
+    uint32_t words = 0, k = 0;
+    for (; k < nodes_most && words < 1024; ++k) {
         // next: resolved (the first node's) or a link
         uint32_t header;
         const uint32_t off = next - base;
-        if (!(off & 3) && off + 4ull <= bytes) {
+        if (!(off & 3) && off < below) {
             header = *(const uint32_t*)(origin + next);
         } else {
             const uint64_t got = header_elsewhere(ops, ctx, peek, v, k > 0, next);
-            if (!(got >> 32)) return t;
+            if (!(got >> 32)) break;
             header = (uint32_t)got;
         }
         const uint32_t n = header >> 24;
         next = header & LIST_END;
-        if (next == LIST_END) return t + n;  // the last word's step, or the empty node's
-        t += n + 1;
+        if (next == LIST_END) return t + words + k + n;  // the last word's step, or the empty node's
         words += n;
     }
-    return t;
+    return t + words + k;
 }
 
 }  // namespace
@@ -347,6 +349,21 @@ bool whole_nodes(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, const Window
             *budget = b;
             finish(s, ops, ctx, false);
             return true;
+        }
+        // the common link: in place with room for the largest node after
+        // it (so its words are too), within the limit and the budget
+        const uint32_t off = next - base;
+        if (!(off & 3) && off + 4ull * 256 <= bytes && nodes < limit) {
+            const uint32_t* const nv = v.at(next);
+            const uint32_t h = *nv, k = h >> 24;
+            if (k != 0 && b > k) {
+                b -= 1;
+                a = next;
+                hv = nv;
+                header = h;
+                n = k;
+                continue;
+            }
         }
         const bool here = v.resolve_has(ops, ctx, &next);
         if (!here || nodes >= limit || b == 0) {

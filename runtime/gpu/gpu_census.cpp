@@ -14,6 +14,7 @@ namespace gpu {
 int census_on = 1;
 WsCensusRecord* census_ring;
 uint64_t census_seq;
+uint64_t census_lap;
 WsCensusRecord* census_next;
 WsCensusRecord* census_last;
 const uint8_t* census_pad;
@@ -22,7 +23,11 @@ namespace {
 // Stands for the scratchpad where the bus has none: the camera reads 0.
 const uint8_t kNoPad[0x188] = {};
 
+uint64_t census_made() { return census_next ? census_lap + (uint64_t)(census_next - census_ring) : census_seq; }
+
 void census_aim() {
+    census_seq = census_made();
+    census_lap = census_seq - census_seq % WS_CENSUS_RECORDS;
     census_next = census_on && census_ring ? census_ring + census_seq % WS_CENSUS_RECORDS : nullptr;
 }
 }  // namespace
@@ -49,11 +54,12 @@ void gpu_ws_census_set(int on) {
     census_on = on ? 1 : 0;
     census_aim();
 }
-uint64_t gpu_ws_census_seq(void) { return census_seq; }
+uint64_t gpu_ws_census_seq(void) { return census_made(); }
 int gpu_ws_census_record(uint64_t i, WsCensusRecord* out) {
-    const uint64_t kept = census_seq < WS_CENSUS_RECORDS ? census_seq : (uint64_t)WS_CENSUS_RECORDS;
+    const uint64_t made = census_made();
+    const uint64_t kept = made < WS_CENSUS_RECORDS ? made : (uint64_t)WS_CENSUS_RECORDS;
     if (!census_ring || i >= kept) return 0;
-    *out = census_ring[(census_seq - kept + i) % WS_CENSUS_RECORDS];
+    *out = census_ring[(made - kept + i) % WS_CENSUS_RECORDS];
     return 1;
 }
 

@@ -15,9 +15,14 @@ namespace gpu {
 
 extern int census_on;
 extern WsCensusRecord* census_ring;
+// The records made, as of the last time census_next was set or cleared.
 extern uint64_t census_seq;
-// Where the next record goes: census_ring + census_seq % WS_CENSUS_RECORDS
-// while the census is on and its ring made, else null.
+// While census_next is set, the records made before its lap of the ring:
+// then census_lap + (census_next - census_ring) are made, so that a record
+// counts nothing but a wrap.
+extern uint64_t census_lap;
+// Where the next record goes: census_ring + (records made) %
+// WS_CENSUS_RECORDS while the census is on and its ring made, else null.
 extern WsCensusRecord* census_next;
 // The ring's last record, after which the next wraps to its first (set
 // with the ring).
@@ -61,11 +66,12 @@ __attribute__((always_inline)) inline void census_note(uint32_t cmd, int32_t x0,
     static_assert(offsetof(WsCensusRecord, tagged) == offsetof(WsCensusRecord, opcode) + 1, "opcode, then tag");
     const uint16_t opcode_tag = (uint16_t)((cmd & 0xFF) | ((uint32_t)(tagged & 0xFF) << 8));
     memcpy(&r->opcode, &opcode_tag, 2);
-    ++census_seq;
-    if (__builtin_expect(r != census_last, 1))
+    if (__builtin_expect(r != census_last, 1)) {
         census_next = r + 1;
-    else
+    } else {
         census_next = census_ring;
+        census_lap += WS_CENSUS_RECORDS;
+    }
 }
 
 }  // namespace gpu

@@ -428,11 +428,20 @@ void gpu_write_gp0_words(const uint32_t* words, uint32_t count, uint32_t source)
     if (!whole_packet(words, count, source)) write_gp0_run(words, count, source);
 }
 
-void gpu_write_gp0_list_node(uint32_t node_address, uint32_t, const uint32_t* words, uint32_t count) {
-    // the whole packet first: the rank only counts empty nodes
-    if (whole_packet(words, count, node_address + 4)) return;
+namespace {
+// A node that is not one whole packet; out of line with the node's own
+// arguments, so that the whole packet's way sets up only its own.
+__attribute__((noinline)) void list_node_run(uint32_t node_address, uint32_t, const uint32_t* words,
+                                             uint32_t count) {
     if (count == 0) gpu_ll_rank++;
     write_gp0_run(words, count, node_address + 4);
+}
+}  // namespace
+
+void gpu_write_gp0_list_node(uint32_t node_address, uint32_t header, const uint32_t* words, uint32_t count) {
+    // the whole packet first: the rank only counts empty nodes
+    if (whole_packet(words, count, node_address + 4)) return;
+    list_node_run(node_address, header, words, count);
 }
 
 void gpu_set_gp0_source(uint32_t address) { fifo.gp0_next_source_addr = address; }

@@ -266,15 +266,17 @@ TEST(DmaGpuLinkedList, InPlaceRunsMakeTheCallsWordByWordMakes) {
                 reaches[m].push_back({r, dma_gpu_ll_cycles_to_node_end(&s, &kFlatWords, &f, Flat::peek)});
                 dma_gpu_ll_reach_forget();
                 if (m == 0) {
+                    // the whole list (at most 40 nodes of 20 words) lies
+                    // within the reach's bounds and in RAM: it finds the
+                    // very cycle the walk ends in
                     gpu_ll_state ahead = s;
                     Flat g = f;
                     uint32_t c = 0;
-                    while (ahead.active && c < r) {
+                    while (ahead.active) {
                         dma_gpu_ll_advance(&ahead, 1, &kFlatWords, &g);
                         ++c;
                     }
-                    EXPECT_TRUE(ahead.active || c == r) << "seed " << seed << ": the walk ends at " << c
-                                                        << ", the reach says " << r;
+                    EXPECT_EQ(c, r) << "seed " << seed << ": the walk's end against the reach";
                     Flat::peeked = &f;
                 }
                 dma_gpu_ll_advance(&s, b, modes[m], &f);

@@ -609,9 +609,9 @@ TEST_F(GpuWsSteps, ACensusRecordKeepsItsOpcodeAndTag) {
 TEST_F(GpuWsSteps, TheCensusRingWrapsAndResumesWhereItStopped) {
     gpu_ws_census_set(1);
     send({0x60000000u, vtx(1, 1), wh(4, 4)});  // the ring is made
-    const uint64_t seq = gpu::census_seq;
-    gpu::census_seq = WS_CENSUS_RECORDS - 1;
+    const uint64_t seq = gpu_ws_census_seq();
     gpu_ws_census_set(0);
+    gpu::census_seq = WS_CENSUS_RECORDS - 1;  // as if that many were made
     send({0x60000000u, vtx(2, 1), wh(4, 4)});  // off: not recorded
     gpu_ws_census_set(1);
     for (int x = 3; x < 6; ++x) send({0x60000000u, vtx(x, 1), wh(4, 4)});
@@ -623,6 +623,7 @@ TEST_F(GpuWsSteps, TheCensusRingWrapsAndResumesWhereItStopped) {
     ASSERT_TRUE(gpu_ws_census_record(WS_CENSUS_RECORDS - 1, &r));  // the newest kept
     EXPECT_EQ(r.x, 5);
     EXPECT_FALSE(gpu_ws_census_record(WS_CENSUS_RECORDS, &r));
+    gpu_ws_census_set(0);
     gpu::census_seq = seq;
     gpu_ws_census_set(1);
     send({0x60000000u, vtx(6, 1), wh(4, 4)});
