@@ -702,11 +702,17 @@ struct TwoRowEdges {
 // of a texel is taken at bit k1 (11, 5, 10) and its factor at bit 12 - k1:
 // the high half of their product is c f / 16 rounded down, exact as both
 // stay within 16 bits for f <= 31 (drawn lanes' factors).
-// The block constants' byte offsets, as the pass's code names them.
-static_assert(kNibbleBit * 32 == 448 && kZero * 32 == 736 && kRowMaskBytes * 32 == 608 &&
-              kPastFifteen * 32 == 640 && kNibbleInByte * 32 == 672 && kWordBit15 * 32 == 800 &&
-              kWord31 * 32 == 832 && kWordGreen * 32 == 864 && kWordBlue * 32 == 896 && kWordNibbles * 32 == 928 &&
-              kTwoRowApart * 32 == 960 && kTwoRowAlong * 32 == 992 && kTwoRowAcross * 32 == 1024);
+// The block constants' byte offsets, as the pass's code names them: from
+// two bases, kZero's (near_a, k) and kWordNibbles' (near_b, k2), so that
+// each operand takes a one-byte displacement, not four: the pass's code is
+// some sixty bytes shorter. The loaded word's offset is in rsi, a register
+// named rather than an operand, for asm takes thirty operands at most.
+static_assert((kNibbleBit - kZero) * 32 == -288 && (kRowMaskBytes - kZero) * 32 == -128 &&
+              (kPastFifteen - kZero) * 32 == -96 && (kNibbleInByte - kZero) * 32 == -64 &&
+              (kWordBit15 - kZero) * 32 == 64 && (kWord31 - kZero) * 32 == 96 &&
+              (kWordGreen - kWordNibbles) * 32 == -64 && (kWordBlue - kWordNibbles) * 32 == -32 &&
+              (kTwoRowApart - kWordNibbles) * 32 == 32 && (kTwoRowAlong - kWordNibbles) * 32 == 64 &&
+              (kTwoRowAcross - kWordNibbles) * 32 == 96);
 
 struct TwoRowPixels {
     __m256i px, draw;
@@ -717,26 +723,25 @@ struct TwoRowPixels {
 __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
     const uint16_t* page, __m256i& u, __m256i& v, __m256i& r, __m256i& g, __m256i& b, const __m256i (&dy)[5],
     __m256i& edge, __m256i step, __m256i cols1, __m256i clut_lo, __m256i clut_hi, const uint32_t* set_words,
-    const __m256i* consts) {
+    const __m256i* near_a, const __m256i* near_b) {
     __m256i px, draw, t0, t1, t2;
-    uint64_t first;
     // A row's indices into dst: the byte offsets (v * 2048 plus u / 2),
     // each lane's byte from lane 0's sixteen, its nibble shifted down (the
     // bits above left as they are); u and v then step a row.
 #define SW_TWO_ROW_FETCH(dst, slow, back)                        \
     "vpsrld $13, %[v], %[t0]\n\t"                                \
-    "vpand 608(%[k]), %[t0], %[t0]\n\t"                          \
+    "vpand -128(%[k]), %[t0], %[t0]\n\t"                         \
     "vpsrld $25, %[u], %[t1]\n\t"                                \
     "vpor %[t1], %[t0], %[t0]\n\t"                               \
     "vpbroadcastd %x[t0], %[t1]\n\t"                             \
     "vpsubd %[t1], %[t0], %[t1]\n\t"                             \
-    "vptest 640(%[k]), %[t1]\n\t"                                \
+    "vptest -96(%[k]), %[t1]\n\t"                                \
     "jne " slow "f\n\t"                                          \
-    "vmovd %x[t0], %k[first]\n\t"                                \
-    "vbroadcasti128 (%[page], %[first]), %[t2]\n\t"              \
+    "vmovd %x[t0], %%esi\n\t"                                    \
+    "vbroadcasti128 (%[page], %%rsi), %[t2]\n\t"                 \
     "vpshufb %[t1], %[t2], %[t2]\n\t"                            \
     "vpsrld $22, %[u], %[t1]\n\t"                                \
-    "vpand 672(%[k]), %[t1], %[t1]\n\t"                          \
+    "vpand -64(%[k]), %[t1], %[t1]\n\t"                          \
     "vpsrlvd %[t1], %[t2], " dst "\n"                            \
     back ":\n\t"                                                 \
     "vpaddd %[du], %[u], %[u]\n\t"                            \
@@ -758,7 +763,7 @@ __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
     "vpxor %[t2], %[t2], %[t2]\n\t"                              \
     "vpgatherdd %[t1], (%[page], %[t0], 2), %[t2]\n\t"           \
     "vpsrld $22, %[u], %[t1]\n\t"                                \
-    "vpand 448(%[k]), %[t1], %[t1]\n\t"                          \
+    "vpand -288(%[k]), %[t1], %[t1]\n\t"                         \
     "vpsrlvd %[t1], %[t2], " dst "\n\t"                          \
     "jmp " back "b\n\t"
     // A channel: the factors of both rows (the plane at A's row in the low
@@ -772,7 +777,7 @@ __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
     "vpsllw $" fshift ", %[t0], %[t0]\n\t"                       \
     channel                                                      \
     "vpmulhuw %[t0], %[t2], %[t2]\n\t"                           \
-    "vpminsw 832(%[k]), %[t2], %[t2]\n\t"                        \
+    "vpminsw 96(%[k]), %[t2], %[t2]\n\t"                         \
     shift                                                        \
     "vpor %[t2], %[px], %[px]\n\t"
     asm(SW_TWO_ROW_FETCH("%[px]", "1", "3")
@@ -781,26 +786,26 @@ __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
         // one mask, each word's high byte set so that it looks up zero.
         "vpslld $16, %[draw], %[draw]\n\t"
         "vpblendw $0xaa, %[draw], %[px], %[px]\n\t"
-        "vpand 928(%[k]), %[px], %[px]\n\t"
-        "vpor 800(%[k]), %[px], %[px]\n\t"
+        "vpand (%[k2]), %[px], %[px]\n\t"
+        "vpor 64(%[k]), %[px], %[px]\n\t"
         "vpshufb %[px], %[hi], %[t0]\n\t"
         "vpshufb %[px], %[lo], %[t1]\n\t"
         "vpsllw $8, %[t0], %[t0]\n\t"
         "vpor %[t0], %[t1], %[t1]\n\t"
         // The texels in t1; the pixels from bit 15 and the set bit.
-        "vpand 800(%[k]), %[t1], %[px]\n\t"
+        "vpand 64(%[k]), %[t1], %[px]\n\t"
         "vpor %[set], %[px], %[px]\n\t"
         SW_TWO_ROW_CHANNEL("r", "dr", "1", "vpsllw $11, %[t1], %[t2]\n\t", "")
-        SW_TWO_ROW_CHANNEL("g", "dg", "7", "vpand 864(%[k]), %[t1], %[t2]\n\t", "vpsllw $5, %[t2], %[t2]\n\t")
-        SW_TWO_ROW_CHANNEL("b", "db", "2", "vpand 896(%[k]), %[t1], %[t2]\n\t", "vpsllw $10, %[t2], %[t2]\n\t")
+        SW_TWO_ROW_CHANNEL("g", "dg", "7", "vpand -64(%[k2]), %[t1], %[t2]\n\t", "vpsllw $5, %[t2], %[t2]\n\t")
+        SW_TWO_ROW_CHANNEL("b", "db", "2", "vpand -32(%[k2]), %[t1], %[t2]\n\t", "vpsllw $10, %[t2], %[t2]\n\t")
         // Back to rows; the drawn lanes: opaque texels in each row's span.
-        "vpshufb 960(%[k]), %[px], %[px]\n\t"
+        "vpshufb 32(%[k2]), %[px], %[px]\n\t"
         "vpermq $0xd8, %[px], %[px]\n\t"
-        "vpcmpeqw 736(%[k]), %[t1], %[t1]\n\t"
-        "vpshufb 960(%[k]), %[t1], %[t1]\n\t"
+        "vpcmpeqw (%[k]), %[t1], %[t1]\n\t"
+        "vpshufb 32(%[k2]), %[t1], %[t1]\n\t"
         "vpermq $0xd8, %[t1], %[t1]\n\t"
-        "vpshufb 992(%[k]), %[edge], %[t0]\n\t"
-        "vpshufb 1024(%[k]), %[edge], %[t2]\n\t"
+        "vpshufb 64(%[k2]), %[edge], %[t0]\n\t"
+        "vpshufb 96(%[k2]), %[edge], %[t2]\n\t"
         "vpaddq %[estep], %[edge], %[edge]\n\t"
         "vpcmpgtw %[t0], %[cols1], %[t0]\n\t"
         "vpcmpgtw %[t2], %[cols1], %[t2]\n\t"
@@ -811,11 +816,11 @@ __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
         SW_TWO_ROW_GATHER("%[draw]", "2", "4")
         SW_TWO_ROW_COLD_END
         : [u] "+x"(u), [v] "+x"(v), [r] "+x"(r), [g] "+x"(g), [b] "+x"(b), [edge] "+x"(edge), [px] "=&x"(px),
-          [draw] "=&x"(draw), [t0] "=&x"(t0), [t1] "=&x"(t1), [t2] "=&x"(t2), [first] "=&r"(first)
+          [draw] "=&x"(draw), [t0] "=&x"(t0), [t1] "=&x"(t1), [t2] "=&x"(t2)
         : [cols1] "x"(cols1), [estep] "x"(step), [lo] "x"(clut_lo), [hi] "x"(clut_hi), [page] "r"(page),
-          [k] "r"(consts), [du] "m"(dy[0]), [dv] "m"(dy[1]), [dr] "m"(dy[2]), [dg] "m"(dy[3]), [db] "m"(dy[4]),
+          [k] "r"(near_a), [k2] "r"(near_b), [du] "m"(dy[0]), [dv] "m"(dy[1]), [dr] "m"(dy[2]), [dg] "m"(dy[3]), [db] "m"(dy[4]),
           [set] "m"(*(const __m256i*)set_words)
-        : "cc");
+        : "cc", "rsi");
 #undef SW_TWO_ROW_FETCH
 #undef SW_TWO_ROW_GATHER
 #undef SW_TWO_ROW_COLD_BEGIN
@@ -1209,6 +1214,11 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline void textured_
         const bool turn_odd = s.turn_rows & 1;
         uint16_t* turn_pass = line + (size_t)(s.turn_rows & ~1) * stride;
         bool turn_b = turn_odd;
+        // The pass's two constant bases (two_row_pass), each its own
+        // address rather than one offset from the table's.
+        const __m256i* near_a = (const __m256i*)kBlockConstTable.v + kZero;
+        const __m256i* near_b = (const __m256i*)kBlockConstTable.v + kWordNibbles;
+        asm("" : "+r"(near_a), "+r"(near_b));
         for (;; y += 2, line += 2 * stride) {
             if (__builtin_expect(line == turn_pass, 0)) {
                 if (turn_b) {
@@ -1220,7 +1230,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline void textured_
                 }
             }
             const TwoRowPixels pass = two_row_pass(page, pu, pv, pr, pg, pb, steps, two_rows.edge, two_rows.step,
-                                                   two_rows.cols1, clut_lo, clut_hi, g_sw.set_words, consts);
+                                                   two_rows.cols1, clut_lo, clut_hi, g_sw.set_words, near_a, near_b);
             const __m256i px = pass.px, draw = pass.draw;
             // Both rows by one blend.
             auto put_both = [&]() __attribute__((target("avx2"), always_inline)) {
