@@ -220,15 +220,7 @@ void set_reg(Body& r, unsigned rd, const std::string& expr)
 // Instructions whose effect reads and writes guest registers only.
 bool register_only(const Body& r, const CgInsn& in)
 {
-    switch (in.op) {
-    case CgOp::Add: case CgOp::Sub: case CgOp::Addi:
-    case CgOp::Sll: case CgOp::Srl: case CgOp::Sra: case CgOp::Sllv: case CgOp::Srlv: case CgOp::Srav:
-    case CgOp::Addu: case CgOp::Subu: case CgOp::And: case CgOp::Or: case CgOp::Xor: case CgOp::Nor:
-    case CgOp::Slt: case CgOp::Sltu: case CgOp::Addiu: case CgOp::Slti: case CgOp::Sltiu: case CgOp::Andi:
-    case CgOp::Ori: case CgOp::Xori: case CgOp::Lui: case CgOp::Mthi: case CgOp::Mtlo:
-        return true;
-    default: return false;
-    }
+    return cg_is_register_only(in.op);
 }
 
 bool ram_access(const CgInsn& in)

@@ -52,6 +52,19 @@ inline bool cg_is_transfer(const CgInsn& i)
     return i.flow != CgFlow::None && i.flow != CgFlow::Trap;
 }
 inline bool cg_has_delay_slot(const CgInsn& i) { return cg_is_transfer(i); }
+// Whose effect reads and writes guest registers only (HI/LO included).
+inline bool cg_is_register_only(CgOp op)
+{
+    switch (op) {
+    case CgOp::Add: case CgOp::Sub: case CgOp::Addi:
+    case CgOp::Sll: case CgOp::Srl: case CgOp::Sra: case CgOp::Sllv: case CgOp::Srlv: case CgOp::Srav:
+    case CgOp::Addu: case CgOp::Subu: case CgOp::And: case CgOp::Or: case CgOp::Xor: case CgOp::Nor:
+    case CgOp::Slt: case CgOp::Sltu: case CgOp::Addiu: case CgOp::Slti: case CgOp::Sltiu: case CgOp::Andi:
+    case CgOp::Ori: case CgOp::Xori: case CgOp::Lui: case CgOp::Mthi: case CgOp::Mtlo:
+        return true;
+    default: return false;
+    }
+}
 inline bool cg_is_load(CgOp op)
 {
     return op == CgOp::Lb || op == CgOp::Lh || op == CgOp::Lw || op == CgOp::Lbu ||

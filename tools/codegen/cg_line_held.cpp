@@ -8,15 +8,14 @@ namespace {
 // touching the instruction cache's tags or running other guest code.
 bool quiet(const CgInsn& in)
 {
+    if (in.flow != CgFlow::None)
+        return false;
+    if (cg_is_register_only(in.op))
+        return true;
     switch (in.op) {
-    case CgOp::Add: case CgOp::Sub: case CgOp::Addi:
-    case CgOp::Sll: case CgOp::Srl: case CgOp::Sra: case CgOp::Sllv: case CgOp::Srlv: case CgOp::Srav:
-    case CgOp::Addu: case CgOp::Subu: case CgOp::And: case CgOp::Or: case CgOp::Xor: case CgOp::Nor:
-    case CgOp::Slt: case CgOp::Sltu: case CgOp::Addiu: case CgOp::Slti: case CgOp::Sltiu: case CgOp::Andi:
-    case CgOp::Ori: case CgOp::Xori: case CgOp::Lui: case CgOp::Mthi: case CgOp::Mtlo:
     case CgOp::Lb: case CgOp::Lbu: case CgOp::Lh: case CgOp::Lhu: case CgOp::Lw:
     case CgOp::Mult: case CgOp::Multu: case CgOp::Div: case CgOp::Divu: case CgOp::Mfhi: case CgOp::Mflo:
-        return in.flow == CgFlow::None;
+        return true;
     default: return false;
     }
 }
