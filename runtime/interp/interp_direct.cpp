@@ -97,8 +97,17 @@ inline __attribute__((always_inline)) int entry_check_quiet(const CPUState* ctx,
     if (((g_psx_irq_hot.last_check_pc ^ pc) & 0x1FFFFFFFu) == 0 &&
         g_psx_irq_hot.last_check_cycle == psx_cycle_count + pending)
         return 1;
-    if (known)
-        return pending == 0 && ((g_psx_irq_hot.fast_maintenance + 1) & psx_irq_quiet_cadence()) != 0 ? 2 : 0;
+    if (known) {
+        if (pending != 0)
+            return 0;
+        // the cadence's masks nest (the idle sample's within the host
+        // poll's): a tick off the idle sample's is off both, and only at
+        // one is the switch read
+        const uint64_t ticks = g_psx_irq_hot.fast_maintenance + 1;
+        if (__builtin_expect((ticks & PSX_IDLE_SAMPLE_MASK) != 0, 1))
+            return 2;
+        return (ticks & psx_irq_quiet_cadence()) != 0 ? 2 : 0;
+    }
     // the quiet state has time running: frozen time, which ends the check
     // early, is tested only where the state is not quiet
     if (__builtin_expect(pending == 0 && psx_irq_quiet_now(ctx), 1))

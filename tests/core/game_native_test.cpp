@@ -23,6 +23,7 @@
 #include "psx_translated.h"
 #include "core/dirty_ram.h"
 #include "core/interrupts.h"
+#include "core/psx_idle_skip.h"
 #include "core/load_accel.h"
 #include "core/mod_hooks.h"
 #include "core/psx_dispatch_chain.h"
@@ -774,6 +775,25 @@ TEST_F(GameNative, ADirectCallsStepTakesTheStateAsQuietOnlyWhereTheCallersWordSa
         {"the word quiet, the call's check polls the host", PSX_BODY_ALL,
          [](CPUState&) { g_psx_irq_hot.fast_maintenance = g_psx_irq_hot.fast_maintenance | 0x3FFFu; },
          false},
+        // the next tick is the idle detector's sample but not the host's poll
+        {"the word quiet, idle skip on, the call's check samples the detector", PSX_BODY_ALL,
+         [](CPUState&) {
+             g_idle_skip_enabled = 1;
+             g_psx_irq_hot.fast_maintenance = (g_psx_irq_hot.fast_maintenance | 0x3FFFu) + 0x400u;
+         },
+         false},
+        {"the word quiet, idle skip undecided, the call's check samples the detector", PSX_BODY_ALL,
+         [](CPUState&) {
+             g_idle_skip_enabled = -1;
+             g_psx_irq_hot.fast_maintenance = (g_psx_irq_hot.fast_maintenance | 0x3FFFu) + 0x400u;
+         },
+         false},
+        {"the word quiet, idle skip off, the idle sample's tick", PSX_BODY_ALL,
+         [](CPUState&) {
+             g_idle_skip_enabled = 0;
+             g_psx_irq_hot.fast_maintenance = (g_psx_irq_hot.fast_maintenance | 0x3FFFu) + 0x400u;
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -792,6 +812,9 @@ TEST_F(GameNative, ADirectCallsStepTakesTheStateAsQuietOnlyWhereTheCallersWordSa
         s_f_word = PSX_BODY_ALL;
         s_before_call = nullptr;
         s_inside_g = nullptr;
+        // the detector's sample may have started a watch
+        psx_idle_skip_reset();
+        g_idle_skip_enabled = 0;
         EXPECT_EQ(s_direct_back, c.direct ? 1u : 0u);
         TearDown();
     }
