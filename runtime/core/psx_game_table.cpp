@@ -84,6 +84,7 @@ extern "C" {
 
 uint32_t g_psx_game_text_lo, g_psx_game_text_hi;
 const psx_game_table* g_psx_game_table_now;
+PsxGameRowIndex g_psx_game_row_index;
 uint32_t* g_psx_game_native_kept;
 uint32_t* g_psx_game_route_kept;
 uint32_t* g_psx_game_both_kept;
@@ -96,6 +97,9 @@ uint32_t g_psx_call_gen;
 void psx_game_table_register(const psx_game_table* table)
 {
     g_psx_game_table_now = table;
+    g_psx_game_row_index = table ? PsxGameRowIndex{table->rows, table->index, table->row_count, table->index_count,
+                                                   table->index_base}
+                                 : PsxGameRowIndex{};
     g_psx_game_text_lo = table ? table->text_lo : 0;
     g_psx_game_text_hi = table ? table->text_hi : 0;
     ++s_table_gen;

@@ -32,11 +32,22 @@ extern uint32_t* g_psx_game_native_kept;
 extern uint32_t* g_psx_game_route_kept;
 extern uint32_t* g_psx_game_both_kept;
 
+/* The registered table's rows and index as the row lookup reads them,
+   copied from the (const) table where it is registered, so that a lookup
+   reads no table pointer before them. All zero without a table: no slot
+   lies below an index count of 0. Written by psx_game_table.cpp alone. */
+typedef struct PsxGameRowIndex {
+    const psx_game_dispatch_row* rows;
+    const uint16_t* index;
+    uint32_t row_count, index_count, index_base;
+} PsxGameRowIndex;
+extern PsxGameRowIndex g_psx_game_row_index;
+
 /* The row of exactly pc (all 32 bits) and its number, or null. */
 static inline const psx_game_dispatch_row* psx_game_row_at(uint32_t pc, uint32_t* number)
 {
-    const psx_game_table* t = g_psx_game_table_now;
-    if (!t || (pc & 3u) != 0)
+    const PsxGameRowIndex* t = &g_psx_game_row_index;
+    if ((pc & 3u) != 0)
         return 0;
     /* below the base the difference wraps to a slot past any index that
        lies in the physical space (2^27 words), as every table's does */
