@@ -202,8 +202,11 @@ uint32_t interp_direct_open(const psx_bios_dispatch_table* t, uint32_t stop)
     if (gen == 0)
         gen = s_gen_count = 1;
     g_interp_direct = InterpDirect{t, stop, gen, 0};
-    // the loop's table may be another (or changed in place)
-    psx_chain_arm();
+    // the loop's table may be another than the route's (or either changed
+    // in place): the armed word stands for that match, and every later
+    // change of the route arms it
+    if (t != g_psx_chain_route_table || t->rows != g_psx_chain_route_rows || t->row_count != g_psx_chain_route_count)
+        psx_chain_arm();
     return gen;
 }
 

@@ -911,6 +911,25 @@ TEST_F(GameNative, ADirectCallRefusesACalleeTheLoopKeepsInItsShellWindow)
     }
 }
 
+// A loop whose table has a row of its own at g runs that row for f's call,
+// though another table's loop let g through before: the direct call's
+// verdict holds only under the table it was kept under.
+TEST_F(GameNative, ADirectCallRefusesACalleeAnotherLoopsTableHasARowFor)
+{
+    ASSERT_NO_FATAL_FAILURE(warm_f_calls_g([this] { return call_f(); }));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        s_direct_back = 0;
+        ctx.gpr[2] = 0;
+        ctx.gpr[29] = 0x801FFF00u;
+        ctx.gpr[31] = kReturnPc;
+        psx_dispatch_run(&kBiosWithG, &ctx, kF, kReturnPc);
+        EXPECT_EQ(ctx.gpr[2], 1076u) << "f, the table's g, f's return point";
+        EXPECT_EQ(s_direct_back, 0u) << "g run directly from f";
+    }
+    EXPECT_EQ(call_f(), 1110u) << "the first table's loop again";
+}
+
 // The chain lets no PC below 0x10000 through, in any segment, so that no
 // route verdict is kept there: the direct steps leave PC 0, the exception
 // sentinel and the low vector to the loop through the kept word alone.
