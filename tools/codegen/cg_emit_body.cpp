@@ -239,14 +239,14 @@ bool unit_set(const CgInsn& in)
 bool unit_read(const CgInsn& in) { return in.op == CgOp::Mfhi || in.op == CgOp::Mflo; }
 
 // The read of the run's unit set at i that waits on it, where only
-// register steps come between (no slow path, no exit that comes back);
-// 0: none.
+// register steps come between (no slow path, no exit that comes back;
+// the fetches' misses mark uw); 0: none.
 unsigned waited_read(const Body& r, unsigned i)
 {
     for (unsigned j = i + 1; j < r.cur.n; j++) {
         const CgInsn& in = r.members[j];
         if (unit_read(in))
-            return r.cur.pair[j].paired ? j : 0u;
+            return r.cur.pair[j].paired || r.cur.pair[j].fetched ? j : 0u;
         if (!register_only(r, in))
             return 0;
     }
@@ -484,6 +484,9 @@ void fetch_in_run(Body& r, uint32_t a)
     const unsigned i = r.ri;
     if (!r.cur.fetch_at(i))
         return;
+    // a miss between a set and the read that shares its test leaves the
+    // read its own
+    const std::string mark = r.waited != 0 && i <= r.waited ? "uw = 1, " : "";
     // a miss taken is a call out: no store waits for a later one across it
     if (r.st_n != 0)
         throw std::logic_error("a fetch point with stores not counted at " + cg_hex8(a));
@@ -516,15 +519,15 @@ void fetch_in_run(Body& r, uint32_t a)
                           (unsigned long long)PSX_BODY_PACK(pc, i, r.cur.k_bound[i], r.cur.kind[i],
                                                             r.cur.first_fetch, r.cur.cls, r.cur.noop_after_miss[i]));
         const char* const form = !short_form ? "w" : pc & 0x80000000u ? "k" : "s";
-        r.line(std::string("    pf = psx_body_") + (r.cur.kind[i] == 1 ? "lead_" : "miss_") + form +
+        r.line("    " + mark + "pf = psx_body_" + (r.cur.kind[i] == 1 ? "lead_" : "miss_") + form +
                std::to_string((pc >> 2) & 3u) + "(pf, " + p + ");");
     } else if (r.cur.kind[i] != 0 && pc <= 0x9FFFFFFFu) {
         r.line("if (__builtin_expect(" + tag + ", 0))");
-        r.line(std::string("    pf = ") + (r.cur.kind[i] == 1 ? "psx_body_lead_b" : "psx_body_miss_b") + "(&b, pf, " +
+        r.line("    " + mark + "pf = " + (r.cur.kind[i] == 1 ? "psx_body_lead_b" : "psx_body_miss_b") + "(&b, pf, " +
                r.run(a) + ", " + w + ");");
     } else {
         r.line("if (__builtin_expect(" + tag + ", 0))");
-        r.line("    pf = psx_body_miss(ctx, &b, pf, " + r.run_pc + ", " + w + ");");
+        r.line("    " + mark + "pf = psx_body_miss(ctx, &b, pf, " + r.run_pc + ", " + w + ");");
     }
 }
 
@@ -717,21 +720,24 @@ void effect_in_run(Body& r, const CgInsn& in)
         const CgRun::UnitPair& up = r.cur.pair[r.ri];
         std::string test = "!psx_body_unit_read(ctx, " + std::to_string(kt) + "u, b.dl)";
         std::string w;
-        if (up.paired) {
+        if (up.paired || up.fetched) {
             // the set earlier in the run: the wait is its latency less the
             // cycles between (a divide's known, a multiply's from the
-            // latency kept at the set)
+            // latency kept at the set), where no fetch between missed
             w = up.latency ? std::to_string(int32_t(up.latency) - int32_t(up.d))
                 : up.d >= 14 ? std::string("0")
                              : "(int32_t)ml - " + std::to_string(up.d);
-            test = "!psx_body_unit_wait(ctx, " + std::to_string(kt) + "u, b.dl, " + w + ")";
+            if (up.paired)
+                test = "!psx_body_unit_wait(ctx, " + std::to_string(kt) + "u, b.dl, " + w + ")";
         }
         const std::string slow = "pf = psx_body_muldiv_read(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) + ");";
         if (r.waited != 0 && r.waited == r.ri) {
-            // the set's shared test failed: this read's own, apart
+            // the set's shared test failed, or a fetch between missed:
+            // this read's own, apart
+            const std::string apart = up.paired ? "psx_body_unit_wait_apart(" : "psx_body_unit_read_apart(";
             call_out_if(r, "", "if (__builtin_expect(uw != 0, 0))",
-                        "uw = 0, pf = psx_body_unit_wait_apart(ctx, &b, pf, " + r.run_args() + ", " +
-                            r.at_k(r.ri, kt) + ", " + w + ");");
+                        "uw = 0, pf = " + apart + "ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) +
+                            (up.paired ? ", " + w : std::string()) + ");");
             r.line("else");
             r.line("    psx_body_unit_waited(ctx, " + w + ");");
             break;

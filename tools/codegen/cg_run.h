@@ -77,9 +77,11 @@ struct CgRun {
     // between, the cycles from the set's step to the read's (d) and the
     // set's latency when it is known (37 for a divide; 0: a multiply's,
     // from its operand); reach: the cycles from the set's step to the end
-    // of the read's wait or to the read where it does not wait, at most
+    // of the read's wait or to the read where it does not wait, at most.
+    // fetched: the set earlier in the run with fetches between (not
+    // paired; d, latency and reach hold as where no fetch misses)
     struct UnitPair {
-        bool paired = false;
+        bool paired = false, fetched = false;
         uint32_t d = 0, latency = 0, reach = 0;
     };
     std::vector<UnitPair> pair;
