@@ -87,30 +87,37 @@ TEST(BodyUnit, TheWaitGoesIntoTheBatchOnlyBeforeTheDevicesFallDue)
 TEST(BodyUnit, TheSetsSharedTestPassesOnlyWhereItsReadsWouldHave)
 {
     const uint32_t batch = 100;
-    // mult, multu, div, divu $a0, $a1; nops; mflo $v0
+    // mult, multu, div, divu $a0, $a1; nops; mflo $v0, from each word of a
+    // line: where a line starts after the set, the read's reference is the
+    // read of a set in an earlier run (a fetch between that does not miss
+    // leaves the cycles as they are)
+    for (uint32_t at : {0u, 8u, 12u})
     for (uint32_t op : {0x00850018u, 0x00850019u, 0x0085001Au, 0x0085001Bu})
         for (unsigned nops = 0; nops < 3; nops++) {
             std::vector<CgInsn> v;
-            uint32_t pc = 0x80010000u;
+            uint32_t pc = 0x80010000u + at;
             v.push_back(cg_decode(pc, op));
             for (unsigned i = 0; i < nops; i++)
                 v.push_back(cg_decode(pc += 4, 0));
             v.push_back(cg_decode(pc += 4, 0x00001012u));
             const CgRun run = cg_work_out_run(v, true, PSX_LD_CLEAN);
             const CgRun::UnitPair& up = run.pair.back();
-            ASSERT_TRUE(up.paired);
+            const bool across = at + 4 * (nops + 1) >= 16;
+            ASSERT_EQ(up.paired, !across) << at << ", " << nops;
+            ASSERT_EQ(up.fetched, across) << at << ", " << nops;
             const uint32_t ks = run.kt.front(), kr = run.kt.back();
             const std::vector<uint32_t> latencies =
                 op >= 0x0085001Au ? std::vector<uint32_t>{37} : std::vector<uint32_t>{7, 10, 14};
             for (uint32_t latency : latencies)
                 for (uint64_t dl = 0; dl < batch + ks + 60; dl++) {
-                    SCOPED_TRACE(::testing::Message() << std::hex << op << std::dec << ", " << nops << " nops, latency "
-                                                      << latency << ", dl " << dl);
+                    SCOPED_TRACE(::testing::Message() << std::hex << op << std::dec << " at " << at << ", " << nops
+                                                      << " nops, latency " << latency << ", dl " << dl);
                     // the wait: the ready cycle less the cycles since the set
                     const int32_t w = int32_t(latency) - int32_t(kr - ks);
                     Machine apart(batch);
                     const int set = psx_body_unit_set(&apart.ctx, ks, dl, latency);
-                    const int waited = set && psx_body_unit_wait(&apart.ctx, kr, dl, w);
+                    const int waited = set && (across ? psx_body_unit_read(&apart.ctx, kr, dl)
+                                                      : psx_body_unit_wait(&apart.ctx, kr, dl, w));
                     const uint32_t batch_apart = g_psx_cyc_batch;
                     const uint64_t ready_apart = apart.ctx.muldiv_ready_cycle;
                     Machine shared(batch);
