@@ -92,3 +92,9 @@ struct CgRun {
 // Works the run out from class cls: events, per-instruction charges, the
 // end state, the stores of its commit. insns: the run's instructions.
 CgRun cg_work_out_run(const std::vector<CgInsn>& insns, bool first_fetch, uint32_t cls);
+
+// The read that starts run after, paired with the unit set at set (of
+// operation op) in run before, which after follows: fetched, with the
+// cycles between as where before's outcome is as worked out (its commit)
+// and no fetch between misses.
+CgRun::UnitPair cg_unit_pair_across(const CgRun& before, unsigned set, CgOp op, const CgRun& after);
