@@ -418,6 +418,16 @@ static inline __attribute__((noinline, cold)) uint32_t psx_body_unit_wait_apart(
         return pf;
     return psx_body_muldiv_read(ctx, b, pf, pc, info, at);
 }
+/* The read of such a pair with fetches between, where the set's shared test
+   failed or a fetch missed (the cycles between then differ): the read as
+   where it shares no test. */
+static inline __attribute__((noinline, cold)) uint32_t psx_body_unit_read_apart(CPUState* ctx, PsxBody* b, uint32_t pf,
+                                                                                uint32_t pc, uint32_t info, uint32_t at)
+{
+    if (psx_body_unit_read(ctx, at >> 8 & 0xFFFFu, b->dl))
+        return pf;
+    return psx_body_muldiv_read(ctx, b, pf, pc, info, at);
+}
 /* The same off a run, with ctx committed (mask: the read's step mask). */
 uint32_t psx_body_mul_set(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t latency);
 uint32_t psx_body_mul_read(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t mask);

@@ -87,30 +87,54 @@ TEST(BodyUnit, TheWaitGoesIntoTheBatchOnlyBeforeTheDevicesFallDue)
 TEST(BodyUnit, TheSetsSharedTestPassesOnlyWhereItsReadsWouldHave)
 {
     const uint32_t batch = 100;
-    // mult, multu, div, divu $a0, $a1; nops; mflo $v0
+    // mult, multu, div, divu $a0, $a1; nops; mflo $v0, from each word of a
+    // line: where a line starts after the set, the read's reference is the
+    // read of a set in an earlier run (a fetch between that does not miss
+    // leaves the cycles as they are). From a clean start and inside a load's
+    // window; split: the read starts the run after the set's, whose outcome
+    // commits its charges between
+    for (bool split : {false, true})
+    for (uint32_t cls : {PSX_LD_CLEAN, PSX_LD_SHADOW(4, 5), PSX_LD_SHADOW(8, 3)})
+    for (uint32_t at : {0u, 8u, 12u})
     for (uint32_t op : {0x00850018u, 0x00850019u, 0x0085001Au, 0x0085001Bu})
         for (unsigned nops = 0; nops < 3; nops++) {
             std::vector<CgInsn> v;
-            uint32_t pc = 0x80010000u;
+            uint32_t pc = 0x80010000u + at;
             v.push_back(cg_decode(pc, op));
             for (unsigned i = 0; i < nops; i++)
                 v.push_back(cg_decode(pc += 4, 0));
-            v.push_back(cg_decode(pc += 4, 0x00001012u));
-            const CgRun run = cg_work_out_run(v, true, PSX_LD_CLEAN);
-            const CgRun::UnitPair& up = run.pair.back();
-            ASSERT_TRUE(up.paired);
-            const uint32_t ks = run.kt.front(), kr = run.kt.back();
+            const CgInsn read = cg_decode(pc += 4, 0x00001012u);
+            const bool across = split || at + 4 * (nops + 1) >= 16;
+            CgRun::UnitPair up;
+            uint32_t ks = 0, kr = 0, commit = 0;
+            if (!split) {
+                v.push_back(read);
+                const CgRun run = cg_work_out_run(v, true, cls);
+                up = run.pair.back();
+                ASSERT_EQ(up.paired, !across) << at << ", " << nops;
+                ks = run.kt.front(), kr = run.kt.back();
+            } else {
+                const CgRun run = cg_work_out_run(v, true, cls);
+                ASSERT_NE(run.end_cls, 255u);
+                const CgRun next = cg_work_out_run({read}, (read.pc & 15u) == 0, run.end_cls);
+                up = cg_unit_pair_across(run, 0, v[0].op, next);
+                ks = run.kt.front(), commit = run.end.charge, kr = next.kt[0];
+            }
+            ASSERT_EQ(up.fetched, across) << at << ", " << nops;
             const std::vector<uint32_t> latencies =
                 op >= 0x0085001Au ? std::vector<uint32_t>{37} : std::vector<uint32_t>{7, 10, 14};
             for (uint32_t latency : latencies)
                 for (uint64_t dl = 0; dl < batch + ks + 60; dl++) {
-                    SCOPED_TRACE(::testing::Message() << std::hex << op << std::dec << ", " << nops << " nops, latency "
-                                                      << latency << ", dl " << dl);
+                    SCOPED_TRACE(::testing::Message() << std::hex << op << std::dec << " at " << at << ", " << nops
+                                                      << " nops, class " << cls << (split ? ", split" : "")
+                                                      << ", latency " << latency << ", dl " << dl);
                     // the wait: the ready cycle less the cycles since the set
-                    const int32_t w = int32_t(latency) - int32_t(kr - ks);
+                    const int32_t w = int32_t(latency) - int32_t(commit + kr - ks);
                     Machine apart(batch);
                     const int set = psx_body_unit_set(&apart.ctx, ks, dl, latency);
-                    const int waited = set && psx_body_unit_wait(&apart.ctx, kr, dl, w);
+                    g_psx_cyc_batch += commit;
+                    const int waited = set && (across ? psx_body_unit_read(&apart.ctx, kr, dl)
+                                                      : psx_body_unit_wait(&apart.ctx, kr, dl, w));
                     const uint32_t batch_apart = g_psx_cyc_batch;
                     const uint64_t ready_apart = apart.ctx.muldiv_ready_cycle;
                     Machine shared(batch);
@@ -121,7 +145,9 @@ TEST(BodyUnit, TheSetsSharedTestPassesOnlyWhereItsReadsWouldHave)
                         EXPECT_LE(dl, batch + ks + up.reach);
                         continue;
                     }
-                    psx_body_unit_waited(&shared.ctx, w);
+                    // the generator's wait: from the pair's cycles between
+                    g_psx_cyc_batch += commit;
+                    psx_body_unit_waited(&shared.ctx, int32_t(latency) - int32_t(up.d));
                     ASSERT_TRUE(set && waited);
                     EXPECT_EQ(g_psx_cyc_batch, batch_apart);
                     EXPECT_EQ(shared.ctx.muldiv_ready_cycle, ready_apart);
@@ -157,4 +183,36 @@ TEST(BodyUnit, OnlyReadsWithRegisterStepsSinceTheSetShareItsTest)
             EXPECT_EQ(t.find("psx_body_unit_waited(") != std::string::npos, c.shared) << std::hex << c.between;
             EXPECT_NE(t.find("psx_gen_"), std::string::npos);
         }
+}
+
+// A read that starts the run after its set's (the set's run ends at a fetch
+// inside a load's window) shares the set's test where only register steps
+// follow the set in its run; the run's slow end then leaves the read its
+// own, as a store's slow path would.
+TEST(BodyUnit, AReadStartingTheNextRunSharesItsSetsTest)
+{
+    const struct {
+        uint32_t between;
+        bool shared;
+    } cases[] = {
+        {0x25290004u, true},  // addiu $t1, $t1, 4
+        {0xAFA90000u, false}, // sw $t1, 0($sp)
+    };
+    for (const auto& c : cases) {
+        // lw $a0 two words before a line; mult $t5, $a0 first in the line
+        const std::vector<uint32_t> w = {0, 0, 0x8FA40000u, 0x25080001u, 0x01A40018u, c.between,
+                                         0x00002012u /* mflo $a0 */, 0x03E00008u, 0};
+        CgImage im;
+        im.base = im.entry = 0x10000;
+        im.bytes.resize(w.size() * 4);
+        std::memcpy(im.bytes.data(), w.data(), im.bytes.size());
+        const CgProgram p = cg_analyse(im);
+        ASSERT_EQ(p.functions.size(), 1u);
+        const std::string t = cg_emit_function(p, p.functions[0]);
+        SCOPED_TRACE(t);
+        EXPECT_EQ(t.find("psx_body_unit_set_to(") != std::string::npos, c.shared) << std::hex << c.between;
+        EXPECT_EQ(t.find("uw = 1, pf = psx_body_end(") != std::string::npos, c.shared) << std::hex << c.between;
+        EXPECT_EQ(t.find("psx_body_unit_read_apart(") != std::string::npos, c.shared) << std::hex << c.between;
+        EXPECT_EQ(t.find("psx_body_unit_read(ctx") == std::string::npos, c.shared) << std::hex << c.between;
+    }
 }

@@ -33,6 +33,18 @@ struct Body : CgRegion {
     // register steps between, so no path reaches it with the batch or dl
     // moved but the set's slow one, which marks uw
     unsigned waited = 0;
+    // the run's last unit set, whose read starts the next run: its test
+    // shared with that read as above, the run's slow end marking uw too
+    // (set: its index; the read's pc, the class and charge its run is
+    // worked out with, the pair); armed: the set took the shared form;
+    // carried: this run's first member is that read
+    struct Carry {
+        bool on = false, armed = false;
+        unsigned set = 0;
+        uint32_t pc = 0, cls = 0, kt = 0;
+        CgRun::UnitPair up;
+    } carry;
+    bool carried = false;
     std::string run_pc, run_info;
     unsigned runs = 0;     // numbers the runs' labels
     // The code right after a run's outcome as worked out, whose word is
@@ -239,14 +251,14 @@ bool unit_set(const CgInsn& in)
 bool unit_read(const CgInsn& in) { return in.op == CgOp::Mfhi || in.op == CgOp::Mflo; }
 
 // The read of the run's unit set at i that waits on it, where only
-// register steps come between (no slow path, no exit that comes back);
-// 0: none.
+// register steps come between (no slow path, no exit that comes back;
+// the fetches' misses mark uw); 0: none.
 unsigned waited_read(const Body& r, unsigned i)
 {
     for (unsigned j = i + 1; j < r.cur.n; j++) {
         const CgInsn& in = r.members[j];
         if (unit_read(in))
-            return r.cur.pair[j].paired ? j : 0u;
+            return r.cur.pair[j].paired || r.cur.pair[j].fetched ? j : 0u;
         if (!register_only(r, in))
             return 0;
     }
@@ -325,6 +337,35 @@ std::vector<CgInsn> run_members(const Body& r, uint32_t a, uint32_t cls, bool fi
     return v;
 }
 
+// The read that starts the run after v, where v's last unit set has only
+// register steps after it and v falls through into that run: the carry.
+void plan_carry(Body& r, const std::vector<CgInsn>& v)
+{
+    int set = -1;
+    for (unsigned i = 0; i < v.size(); i++) {
+        if (cg_is_transfer(v[i]))
+            return;
+        if (unit_set(v[i]))
+            set = int(i);
+        else if (!register_only(r, v[i]))
+            set = -1;
+    }
+    const uint32_t nx = v.back().pc + 4, cls = r.cur.end_cls;
+    if (set < 0 || cls == 255 || !r.inside(nx) || r.starts.count(nx) || !unit_read(r.at(nx)))
+        return;
+    const bool first_fetch = (nx & 15u) == 0;
+    const std::vector<CgInsn> next = run_members(r, nx, cls, first_fetch);
+    if (next.empty())
+        return;
+    const CgRun after = cg_work_out_run(next, first_fetch, cls);
+    r.carry.on = true;
+    r.carry.set = unsigned(set);
+    r.carry.pc = nx;
+    r.carry.cls = cls;
+    r.carry.kt = after.kt[0];
+    r.carry.up = cg_unit_pair_across(r.cur, unsigned(set), v[unsigned(set)].op, after);
+}
+
 bool plan_run(Body& r, uint32_t a, bool block_start, uint32_t cls, unsigned most = kMaxRun)
 {
     const bool first_fetch = block_start ? r.start_fetch(a) : (a & 15u) == 0;
@@ -335,6 +376,12 @@ bool plan_run(Body& r, uint32_t a, bool block_start, uint32_t cls, unsigned most
     r.members = v;
     r.ri = 0;
     r.waited = 0;
+    r.carried = r.carry.armed && a == r.carry.pc && cls == r.carry.cls && r.cur.kt[0] == r.carry.kt;
+    if (r.carried)
+        r.cur.pair[0] = r.carry.up;
+    r.carry = Body::Carry{};
+    if (!r.in_slot)
+        plan_carry(r, v);
     r.in_run = true;
     r.run_pc = r.run(a);
     r.run_info = cg_k(PSX_RUN_INFO(r.cur.n, first_fetch, cls));
@@ -343,7 +390,7 @@ bool plan_run(Body& r, uint32_t a, bool block_start, uint32_t cls, unsigned most
         // the inline unit timing counts on the run's worked-out charges
         const bool dead = r.skippable(cls);
         r.line("if (__builtin_expect(pf != " + cg_k(PSX_BODY_EXPECT(cls)) + ", 0))");
-        r.line("    pf = psx_body_walk(&b, pf);");
+        r.line(std::string("    ") + (r.carried ? "uw = 1, " : "") + "pf = psx_body_walk(&b, pf);");
         if (dead)
             r.skip_extend(true);
     }
@@ -388,8 +435,11 @@ void end_run(Body& r)
     r.commit();
     r.flush();
     r.holding = false;
+    // the carried read's set took the shared test: every way but the
+    // outcome as worked out leaves that read its own
+    r.carry.armed = r.carry.on && r.waited == run.n;
     r.line("if (__builtin_expect(pf != " + cg_k(PSX_BODY_EXPECT(run.cls)) + ", 0)) {");
-    r.line("    pf = psx_body_end(ctx, &b, pf, " + r.run_args() + ");");
+    r.line(std::string("    ") + (r.carry.armed ? "uw = 1, " : "") + "pf = psx_body_end(ctx, &b, pf, " + r.run_args() + ");");
     r.line("    if (pf & PSX_BODY_COMMIT) {");
     r.line("        pf &= 0xFFFFu;");
     r.line("        goto C" + n + ";");
@@ -484,6 +534,9 @@ void fetch_in_run(Body& r, uint32_t a)
     const unsigned i = r.ri;
     if (!r.cur.fetch_at(i))
         return;
+    // a miss between a set and the read that shares its test leaves the
+    // read its own
+    const std::string mark = (r.waited != 0 && i <= r.waited) || (r.carried && i == 0) ? "uw = 1, " : "";
     // a miss taken is a call out: no store waits for a later one across it
     if (r.st_n != 0)
         throw std::logic_error("a fetch point with stores not counted at " + cg_hex8(a));
@@ -516,15 +569,15 @@ void fetch_in_run(Body& r, uint32_t a)
                           (unsigned long long)PSX_BODY_PACK(pc, i, r.cur.k_bound[i], r.cur.kind[i],
                                                             r.cur.first_fetch, r.cur.cls, r.cur.noop_after_miss[i]));
         const char* const form = !short_form ? "w" : pc & 0x80000000u ? "k" : "s";
-        r.line(std::string("    pf = psx_body_") + (r.cur.kind[i] == 1 ? "lead_" : "miss_") + form +
+        r.line("    " + mark + "pf = psx_body_" + (r.cur.kind[i] == 1 ? "lead_" : "miss_") + form +
                std::to_string((pc >> 2) & 3u) + "(pf, " + p + ");");
     } else if (r.cur.kind[i] != 0 && pc <= 0x9FFFFFFFu) {
         r.line("if (__builtin_expect(" + tag + ", 0))");
-        r.line(std::string("    pf = ") + (r.cur.kind[i] == 1 ? "psx_body_lead_b" : "psx_body_miss_b") + "(&b, pf, " +
+        r.line("    " + mark + "pf = " + (r.cur.kind[i] == 1 ? "psx_body_lead_b" : "psx_body_miss_b") + "(&b, pf, " +
                r.run(a) + ", " + w + ");");
     } else {
         r.line("if (__builtin_expect(" + tag + ", 0))");
-        r.line("    pf = psx_body_miss(ctx, &b, pf, " + r.run_pc + ", " + w + ");");
+        r.line("    " + mark + "pf = psx_body_miss(ctx, &b, pf, " + r.run_pc + ", " + w + ");");
     }
 }
 
@@ -717,21 +770,24 @@ void effect_in_run(Body& r, const CgInsn& in)
         const CgRun::UnitPair& up = r.cur.pair[r.ri];
         std::string test = "!psx_body_unit_read(ctx, " + std::to_string(kt) + "u, b.dl)";
         std::string w;
-        if (up.paired) {
+        if (up.paired || up.fetched) {
             // the set earlier in the run: the wait is its latency less the
             // cycles between (a divide's known, a multiply's from the
-            // latency kept at the set)
+            // latency kept at the set), where no fetch between missed
             w = up.latency ? std::to_string(int32_t(up.latency) - int32_t(up.d))
                 : up.d >= 14 ? std::string("0")
                              : "(int32_t)ml - " + std::to_string(up.d);
-            test = "!psx_body_unit_wait(ctx, " + std::to_string(kt) + "u, b.dl, " + w + ")";
+            if (up.paired)
+                test = "!psx_body_unit_wait(ctx, " + std::to_string(kt) + "u, b.dl, " + w + ")";
         }
         const std::string slow = "pf = psx_body_muldiv_read(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) + ");";
-        if (r.waited != 0 && r.waited == r.ri) {
-            // the set's shared test failed: this read's own, apart
+        if ((r.waited != 0 && r.waited == r.ri) || (r.carried && r.ri == 0)) {
+            // the set's shared test failed, or a fetch between missed:
+            // this read's own, apart
+            const std::string apart = up.paired ? "psx_body_unit_wait_apart(" : "psx_body_unit_read_apart(";
             call_out_if(r, "", "if (__builtin_expect(uw != 0, 0))",
-                        "uw = 0, pf = psx_body_unit_wait_apart(ctx, &b, pf, " + r.run_args() + ", " +
-                            r.at_k(r.ri, kt) + ", " + w + ");");
+                        "uw = 0, pf = " + apart + "ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) +
+                            (up.paired ? ", " + w : std::string()) + ");");
             r.line("else");
             r.line("    psx_body_unit_waited(ctx, " + w + ");");
             break;
@@ -757,14 +813,16 @@ void effect_in_run(Body& r, const CgInsn& in)
         const std::string test = "if (__builtin_expect(!psx_body_unit_set(ctx, " + std::to_string(kt) + "u, b.dl, l), 0))";
         const std::string slow = "pf = psx_body_muldiv_set(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) + ", l);";
         const unsigned j = waited_read(r, r.ri);
-        if (j == 0) {
+        const bool carry = j == 0 && r.carry.on && r.carry.set == r.ri;
+        if (j == 0 && !carry) {
             call_out_if(r, "    ", test, slow);
             r.line("}");
             break;
         }
-        // the read's wait tested here with the set's
-        const uint32_t reach = r.cur.pair[j].reach;
-        r.waited = j;
+        // the read's wait tested here with the set's (the read in the next
+        // run: every fetch to the run's end marks uw)
+        const uint32_t reach = carry ? r.carry.up.reach : r.cur.pair[j].reach;
+        r.waited = carry ? r.cur.n : j;
         call_out_if(r, "    ",
                     "if (__builtin_expect(!psx_body_unit_set_to(ctx, " + std::to_string(kt) + "u, b.dl, l, " +
                         std::to_string(reach) + "u), 0))",

@@ -225,6 +225,17 @@ std::vector<std::string> writes_of(const CgLdState& start, const CgLdState& s)
 
 } // namespace
 
+// A read d cycles after a set of operation op.
+static CgRun::UnitPair unit_pair(uint32_t d, CgOp op)
+{
+    CgRun::UnitPair up;
+    up.d = d;
+    up.latency = op == CgOp::Div || op == CgOp::Divu ? 37u : 0u;
+    // a multiply's latency is 14 at most
+    up.reach = std::max(up.latency ? up.latency : 14u, up.d);
+    return up;
+}
+
 CgRun cg_work_out_run(const std::vector<CgInsn>& insns, bool first_fetch, uint32_t cls)
 {
     CgRun r;
@@ -246,6 +257,7 @@ CgRun cg_work_out_run(const std::vector<CgInsn>& insns, bool first_fetch, uint32
     CgLdState s = start;
     bool loaded = false;
     int set = -1; // the last unit set since the last fetch
+    int pend = -1; // the last unit set in the run not yet read
     std::vector<bool> after(r.n, false), changed(r.n, false);
     r.k_bound.assign(r.n, 0);
     for (unsigned i = 0; i < r.n; i++) {
@@ -291,17 +303,14 @@ CgRun cg_work_out_run(const std::vector<CgInsn>& insns, bool first_fetch, uint32
         CgRun::UnitPair up;
         const CgOp op = in.op;
         if (op == CgOp::Mfhi || op == CgOp::Mflo) {
-            if (set >= 0) {
-                up.paired = true;
-                up.d = r.kt[i] - r.kt[unsigned(set)];
-                const CgOp so = insns[unsigned(set)].op;
-                up.latency = so == CgOp::Div || so == CgOp::Divu ? 37u : 0u;
-                // a multiply's latency is 14 at most
-                up.reach = std::max(up.latency ? up.latency : 14u, up.d);
+            if (pend >= 0) {
+                up = unit_pair(r.kt[i] - r.kt[unsigned(pend)], insns[unsigned(pend)].op);
+                up.paired = set >= 0;
+                up.fetched = set < 0;
             }
-            set = -1;
+            set = pend = -1;
         } else if (op == CgOp::Mult || op == CgOp::Multu || op == CgOp::Div || op == CgOp::Divu) {
-            set = int(i);
+            set = pend = int(i);
         }
         r.pair.push_back(up);
         if (in.op == CgOp::Mult || in.op == CgOp::Multu || in.op == CgOp::Div || in.op == CgOp::Divu ||
@@ -316,4 +325,11 @@ CgRun cg_work_out_run(const std::vector<CgInsn>& insns, bool first_fetch, uint32
         r.k_bound[j] = std::max(r.k_bound[j], r.k[j]);
     }
     return r;
+}
+
+CgRun::UnitPair cg_unit_pair_across(const CgRun& before, unsigned set, CgOp op, const CgRun& after)
+{
+    CgRun::UnitPair up = unit_pair(before.end.charge - before.kt[set] + after.kt[0], op);
+    up.fetched = true;
+    return up;
 }

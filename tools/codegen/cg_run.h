@@ -77,9 +77,11 @@ struct CgRun {
     // between, the cycles from the set's step to the read's (d) and the
     // set's latency when it is known (37 for a divide; 0: a multiply's,
     // from its operand); reach: the cycles from the set's step to the end
-    // of the read's wait or to the read where it does not wait, at most
+    // of the read's wait or to the read where it does not wait, at most.
+    // fetched: the set earlier in the run with fetches between (not
+    // paired; d, latency and reach hold as where no fetch misses)
     struct UnitPair {
-        bool paired = false;
+        bool paired = false, fetched = false;
         uint32_t d = 0, latency = 0, reach = 0;
     };
     std::vector<UnitPair> pair;
@@ -90,3 +92,9 @@ struct CgRun {
 // Works the run out from class cls: events, per-instruction charges, the
 // end state, the stores of its commit. insns: the run's instructions.
 CgRun cg_work_out_run(const std::vector<CgInsn>& insns, bool first_fetch, uint32_t cls);
+
+// The read that starts run after, paired with the unit set at set (of
+// operation op) in run before, which after follows: fetched, with the
+// cycles between as where before's outcome is as worked out (its commit)
+// and no fetch between misses.
+CgRun::UnitPair cg_unit_pair_across(const CgRun& before, unsigned set, CgOp op, const CgRun& after);
