@@ -389,11 +389,26 @@ void end_run(Body& r)
     r.flush();
     r.holding = false;
     r.line("if (__builtin_expect(pf != " + cg_k(PSX_BODY_EXPECT(run.cls)) + ", 0)) {");
-    r.line("    pf = psx_body_end(ctx, &b, pf, " + r.run_args() + ");");
-    r.line("    if (pf & PSX_BODY_COMMIT) {");
-    r.line("        pf &= 0xFFFFu;");
-    r.line("        goto C" + n + ";");
-    r.line("    }");
+    if (run.miss_outcomes.empty()) {
+        r.line("    pf = psx_body_end(ctx, &b, pf, " + r.run_args() + ");");
+        r.line("    if (pf & PSX_BODY_COMMIT) {");
+        r.line("        pf &= 0xFFFFu;");
+        r.line("        goto C" + n + ";");
+        r.line("    }");
+    } else {
+        // the usual way here, the run as worked out but for a miss with an
+        // outcome of its own (and the interrupt state), is psx_body_end's
+        // first test, which then hands pf back as it is: made here, no call
+        constexpr uint32_t kOwn = (0xFFFFu & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT;
+        r.line("    if ((pf & " + cg_k(kOwn) + ") != " + cg_k((PSX_BODY_EXPECT(run.cls) & kOwn) | PSX_BODY_MISS_AT) +
+               ") {");
+        r.line("        pf = psx_body_end(ctx, &b, pf, " + r.run_args() + ");");
+        r.line("        if (pf & PSX_BODY_COMMIT) {");
+        r.line("            pf &= 0xFFFFu;");
+        r.line("            goto C" + n + ";");
+        r.line("        }");
+        r.line("    }");
+    }
     if (!run.miss_outcomes.empty()) {
         // a miss inside a load's window taken where the steps take it:
         // the outcome worked out for it
