@@ -803,10 +803,13 @@ uint32_t psx_body_again(CPUState* ctx, PsxBody* b, int hand, uintptr_t self)
     const uintptr_t entry = g_psx_body_entry, quiet = g_psx_body_entry_quiet;
     g_psx_body_entry_quiet = 0;
     g_psx_body_entry = 0;
-    if (__builtin_expect(hand == 3 && psx_body_ld_clean(ctx), 1))
-        return psx_body_started(b, PSX_BODY_CARRIED_QUIET_CLEAN);
+    // hand 3 comes here only where psx_body_call found the state not clean,
+    // as a callee's last load leaves it: its class straight from the
+    // other classes' test (which also finds a clean state clean)
+    if (__builtin_expect(hand == 3, 1))
+        return psx_body_started(b, PSX_BODY_FAST | PSX_BODY_IRQ | ld_class_other(ctx) << PSX_BODY_LD_SHIFT);
     if (hand != 1)
-        return psx_body_started(b, enter_word(ctx, 1, hand == 3, b->force));
+        return psx_body_started(b, enter_word(ctx, 1, false, b->force));
     const int carried = entry == self;
     return psx_body_started(b, enter_word(ctx, carried, carried && quiet - entry <= 1u, b->force));
 }
