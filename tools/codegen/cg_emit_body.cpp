@@ -388,27 +388,35 @@ void end_run(Body& r)
     r.commit();
     r.flush();
     r.holding = false;
+    // a miss's outcome: its charge, its writes and its class
+    auto outcome = [&](const auto& o, const std::string& ind) {
+        if (o.charge)
+            r.line(ind + "g_psx_cyc_batch += " + std::to_string(o.charge) + "u;");
+        for (const std::string& w : o.writes)
+            r.line(ind + w);
+        if (o.end_cls != run.cls)
+            r.line(ind + "pf ^= " + cg_k((run.cls ^ o.end_cls) << PSX_BODY_LD_SHIFT) + ";");
+    };
     r.line("if (__builtin_expect(pf != " + cg_k(PSX_BODY_EXPECT(run.cls)) + ", 0)) {");
-    if (run.miss_outcomes.empty()) {
-        r.line("    pf = psx_body_end(ctx, &b, pf, " + r.run_args() + ");");
-        r.line("    if (pf & PSX_BODY_COMMIT) {");
+    // the usual way here after a miss inside a load's window taken where
+    // the steps take it, the run as worked out but for that miss (and the
+    // interrupt state), is psx_body_end's first test, which then hands pf
+    // back as it is for the outcome worked out for the miss: made here,
+    // the miss's instruction with it, no call
+    constexpr uint32_t kOwn = (0xFFFFu & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT | 0x7Fu << 23;
+    for (const auto& [i, o] : run.miss_outcomes) {
+        const uint32_t own = (PSX_BODY_EXPECT(run.cls) & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT | i << 23;
+        r.line("    if ((pf & " + cg_k(kOwn) + ") == " + cg_k(own) + ") {");
         r.line("        pf &= 0xFFFFu;");
-        r.line("        goto C" + n + ";");
-        r.line("    }");
-    } else {
-        // the usual way here, the run as worked out but for a miss with an
-        // outcome of its own (and the interrupt state), is psx_body_end's
-        // first test, which then hands pf back as it is: made here, no call
-        constexpr uint32_t kOwn = (0xFFFFu & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT;
-        r.line("    if ((pf & " + cg_k(kOwn) + ") != " + cg_k((PSX_BODY_EXPECT(run.cls) & kOwn) | PSX_BODY_MISS_AT) +
-               ") {");
-        r.line("        pf = psx_body_end(ctx, &b, pf, " + r.run_args() + ");");
-        r.line("        if (pf & PSX_BODY_COMMIT) {");
-        r.line("            pf &= 0xFFFFu;");
-        r.line("            goto C" + n + ";");
-        r.line("        }");
+        outcome(o, "        ");
+        r.line("        goto A" + n + ";");
         r.line("    }");
     }
+    r.line("    pf = psx_body_end(ctx, &b, pf, " + r.run_args() + ");");
+    r.line("    if (pf & PSX_BODY_COMMIT) {");
+    r.line("        pf &= 0xFFFFu;");
+    r.line("        goto C" + n + ";");
+    r.line("    }");
     if (!run.miss_outcomes.empty()) {
         // a miss inside a load's window taken where the steps take it:
         // the outcome worked out for it
@@ -418,12 +426,7 @@ void end_run(Body& r)
         r.line("        switch (i) {");
         for (const auto& [i, o] : run.miss_outcomes) {
             r.line("        case " + std::to_string(i) + "u:");
-            if (o.charge)
-                r.line("            g_psx_cyc_batch += " + std::to_string(o.charge) + "u;");
-            for (const std::string& w : o.writes)
-                r.line("            " + w);
-            if (o.end_cls != run.cls)
-                r.line("            pf ^= " + cg_k((run.cls ^ o.end_cls) << PSX_BODY_LD_SHIFT) + ";");
+            outcome(o, "            ");
             r.line("            break;");
         }
         r.line("        default: break;");
