@@ -378,6 +378,29 @@ bool plan_run(Body& r, uint32_t a, bool block_start, uint32_t cls, unsigned most
     return true;
 }
 
+// The first four members of a run as psx_body_end_after's walk of a
+// shadow reads them; false where a step names more registers than the
+// packing holds.
+bool after_words(const Body& r, uint64_t& w)
+{
+    w = 0;
+    for (unsigned j = 0; j < 4 && j < r.cur.n && j < r.members.size(); j++) {
+        const CgRunEvent e = cg_run_event(r.members[j]);
+        uint64_t f = PSX_BODY_AFTER_LOAD;
+        if (e.kind == 0) {
+            f = 0;
+            unsigned k = 0;
+            for (uint32_t m = e.mask & ~1u; m; m &= m - 1, k++) {
+                if (k == 3)
+                    return false;
+                f |= (uint64_t)__builtin_ctz(m) << (5 * k);
+            }
+        }
+        w |= f << (16 * j);
+    }
+    return true;
+}
+
 // The run's end: its outcome as worked out, else the rest replayed.
 void end_run(Body& r)
 {
@@ -412,7 +435,18 @@ void end_run(Body& r)
         r.line("        goto A" + n + ";");
         r.line("    }");
     }
-    r.line("    pf = psx_body_end(ctx, &b, pf, " + r.run_args() + ");");
+    // a run at a resume point: the callee's last load often leaves a
+    // shadow there, whose walk the run's own words settle (the words this
+    // code is the translation of)
+    uint64_t after = 0;
+    if (run.cls == PSX_LD_CLEAN && std::find(r.f->resumes.begin(), r.f->resumes.end(), run.a0) != r.f->resumes.end() &&
+        after_words(r, after)) {
+        char k[24];
+        std::snprintf(k, sizeof k, "0x%016llXull", (unsigned long long)after);
+        r.line("    pf = psx_body_end_after(ctx, &b, pf, " + r.run_args() + ", " + k + ");");
+    } else {
+        r.line("    pf = psx_body_end(ctx, &b, pf, " + r.run_args() + ");");
+    }
     r.line("    if (pf & PSX_BODY_COMMIT) {");
     r.line("        pf &= 0xFFFFu;");
     r.line("        goto C" + n + ";");
