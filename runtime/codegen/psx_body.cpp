@@ -764,6 +764,23 @@ __attribute__((noinline)) uint32_t end_off(CPUState* ctx, PsxBody* b, uint32_t p
     return end_replay(ctx, b, pf, pc, info);
 }
 
+// A shadow at a resume run's start, walked over the run's first four
+// instructions as the generator packed them (psx_body_end_after): the
+// steps that take its free cycles, 0 where the run ends with one left.
+inline uint32_t after_walk(uint64_t w, uint32_t d, uint32_t free, uint32_t to)
+{
+    // each register field against d at once: a field's bit 4 set where it
+    // holds d (its low four bits xor d's plus 15 carry into bit 4 unless
+    // zero, and no further)
+    constexpr uint64_t kLow = 0x3DEF3DEF3DEF3DEFull, kTop = 0x4210421042104210ull, kLoad = 0x8000800080008000ull;
+    const uint64_t x = w ^ (uint64_t)d * 0x0421042104210421ull;
+    const uint64_t named = (~(((x & kLow) + kLow) | x) & kTop) | (w & kLoad);
+    // a fifth step takes the shadow's last free cycle whatever it names
+    const uint32_t first = named ? (uint32_t)__builtin_ctzll(named) / 16u : 4u;
+    const uint32_t n = free < first + 1u ? free : first + 1u;
+    return n <= to ? n : 0u;
+}
+
 } // namespace
 
 extern "C" {
@@ -803,10 +820,13 @@ uint32_t psx_body_again(CPUState* ctx, PsxBody* b, int hand, uintptr_t self)
     const uintptr_t entry = g_psx_body_entry, quiet = g_psx_body_entry_quiet;
     g_psx_body_entry_quiet = 0;
     g_psx_body_entry = 0;
-    if (__builtin_expect(hand == 3 && psx_body_ld_clean(ctx), 1))
-        return psx_body_started(b, PSX_BODY_CARRIED_QUIET_CLEAN);
+    // hand 3 comes here only where psx_body_call found the state not clean,
+    // as a callee's last load leaves it: its class straight from the
+    // other classes' test (which also finds a clean state clean)
+    if (__builtin_expect(hand == 3, 1))
+        return psx_body_started(b, PSX_BODY_FAST | PSX_BODY_IRQ | ld_class_other(ctx) << PSX_BODY_LD_SHIFT);
     if (hand != 1)
-        return psx_body_started(b, enter_word(ctx, 1, hand == 3, b->force));
+        return psx_body_started(b, enter_word(ctx, 1, false, b->force));
     const int carried = entry == self;
     return psx_body_started(b, enter_word(ctx, carried, carried && quiet - entry <= 1u, b->force));
 }
@@ -882,6 +902,25 @@ uint32_t psx_body_miss_k0(uint32_t pf, uint32_t p) { return line_miss<0, false>(
 uint32_t psx_body_miss_k1(uint32_t pf, uint32_t p) { return line_miss<1, false>(g_psx_body_cur, pf, High<1>{p}); }
 uint32_t psx_body_miss_k2(uint32_t pf, uint32_t p) { return line_miss<2, false>(g_psx_body_cur, pf, High<2>{p}); }
 uint32_t psx_body_miss_k3(uint32_t pf, uint32_t p) { return line_miss<3, false>(g_psx_body_cur, pf, High<3>{p}); }
+
+uint32_t psx_body_end_after(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint64_t w)
+{
+    // the callee's usual shadow: other_as_clean_walk's outcome from the
+    // words the run was worked out from, their fetch points hitting (the
+    // run's first and the one line start that five words or fewer hold)
+    if (may_be_clean(pf, info) && shadow_first(pf)) {
+        const uint32_t d = ctx->load_stall_slot, free = d - 1u < 31u ? ctx->load_stall[d] : 0u;
+        const uint32_t n = free <= kShadowWords ? after_walk(w, d, free, info & 0xFFu) : 0u;
+        const uint32_t next_line = (pc | 15u) + 1u;
+        static_assert(kShadowWords <= 5, "a walk's words after its first hold one line start at most");
+        if (n != 0 && !((info & 0x100u) && !psx_icache_hit(pc)) &&
+            !(next_line < pc + 4u * n && !psx_icache_hit(next_line))) {
+            as_clean(ctx, d, n);
+            return (pf & 0xFFFFu & ~PSX_BODY_LD_MASK) | PSX_BODY_COMMIT;
+        }
+    }
+    return psx_body_end(ctx, b, pf, pc, info);
+}
 
 uint32_t psx_body_end(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info)
 {

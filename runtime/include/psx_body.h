@@ -366,6 +366,14 @@ uint32_t psx_body_miss_k3(uint32_t pf, uint32_t p);
    outcome of that miss), else the rest of its events replayed and the
    class found again. */
 PSX_BODY_COLD uint32_t psx_body_end(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info);
+/* psx_body_end for a run worked out from the clean class at a resume
+   point, where the callee's last load often leaves a shadow instead: w
+   packs the run's first four instructions as the walk of a shadow reads
+   them, 16 bits each from bit 0: PSX_BODY_AFTER_LOAD for a load, else the
+   registers the step names (bits 0-4, 5-9 and 10-14, 0 for none). */
+#define PSX_BODY_AFTER_LOAD 0x8000u
+PSX_BODY_COLD uint32_t psx_body_end_after(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info,
+                                          uint64_t w);
 /* The start of a run with inline unit timing whose word is not the one it
    was worked out for: the run walked from its start, dl 0. */
 PSX_BODY_COLD uint32_t psx_body_walk(PsxBody* b, uint32_t pf);

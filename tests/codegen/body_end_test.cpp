@@ -153,6 +153,101 @@ TEST(BodyEnd, ACalleesShadowAtAResumeRunTakesTheCleanCommit)
     }
 }
 
+// A resume run's first words packed as the generator packs them for
+// psx_body_end_after: a load, else the registers its step names.
+uint64_t packed(const std::vector<uint32_t>& words, uint32_t to)
+{
+    uint64_t w = 0;
+    for (uint32_t j = 0; j < 4 && j < to; j++) {
+        const PsxRunEvent e = psx_run_event_of(words[j]);
+        uint64_t f = PSX_BODY_AFTER_LOAD;
+        if (e.kind == 0) {
+            f = 0;
+            unsigned k = 0;
+            for (uint32_t m = e.mask & ~1u; m; m &= m - 1)
+                f |= (uint64_t)__builtin_ctz(m) << (5 * k++);
+        }
+        w |= f << (16 * j);
+    }
+    return w;
+}
+
+TEST(BodyEnd, AResumeRunsPackedWordsEndItAsTheWalkOfItsWordsInRamDoes)
+{
+    // bgezal names its register and the link register
+    constexpr uint32_t kLink = 1u << 26 | 16u << 21 | 0x11u << 16 | 4u;
+    const std::vector<uint32_t> runs[] = {
+        {kA, kB, kC, kD, kA, kB},       // the slot 16 named third
+        {kA, kL, kC, kD, kA, kB},       // a load second
+        {kA, kB, kA, lb(3, 4), kA, kC}, // a byte load fourth
+        {addu(17, 18, 19), kLink, kD, kA, kB, kC},
+        {kA, kB, kD, kA, kC, kB}, // the slot 16 named fifth
+    };
+    constexpr uint32_t kBase = 0x00012340u;
+    const KeptGlobals kept0(kBase), kept1(kBase + 16u), kept2(kBase + 32u), kept3(kBase + 48u);
+    auto ctx = std::make_unique<CPUState>();
+    g_psx_load_delay = 1;
+    // the cache model on, as the walk's misses take it (else the first
+    // miss decides it)
+    const int32_t active = g_psx_icache_active;
+    g_psx_icache_active = 1;
+    // no device due on the way: a service would move the clock
+    const uint64_t next = psx_next_service_cycle;
+    psx_next_service_cycle = 1ull << 40;
+    int commits = 0;
+    for (const auto& words : runs) {
+        // the run's first word at a line's start, or with a line start
+        // the walk meets second or fourth
+        for (const uint32_t pc : {kBase, kBase + 12u, kBase + 4u}) {
+            std::memcpy(g_psx_ram + pc, words.data(), 4 * words.size());
+            for (const bool line_hit : {true, false}) {
+                for (const uint32_t d : {16u, 3u, 17u, 31u, 4u}) {
+                    for (uint32_t free = 1; free <= 5; free++) {
+                        for (uint32_t to = 1; to <= words.size(); to++) {
+                            SCOPED_TRACE("run " + std::to_string(&words - runs) + " at " + std::to_string(pc & 15u) +
+                                         (line_hit ? "" : ", the next line missing") + ", slot " +
+                                         std::to_string(d) + " holding " + std::to_string(free) + ", " +
+                                         std::to_string(to) + " words");
+                            auto start = [&] {
+                                shadow_state(ctx.get(), d, free);
+                                // the run's lines: its first and third hit
+                                for (uint32_t j = 0; j < 4; j++) {
+                                    g_psx_icache_tv[((pc >> 2) & 0x3FCu) + j] = (pc & ~15u) + 4u * j;
+                                    g_psx_icache_tv[(((pc + 16u) >> 2) & 0x3FCu) + j] =
+                                        line_hit ? ((pc + 16u) & ~15u) + 4u * j : 1u;
+                                    g_psx_icache_tv[(((pc + 32u) >> 2) & 0x3FCu) + j] = ((pc + 32u) & ~15u) + 4u * j;
+                                }
+                                psx_cycle_count = 1000;
+                                g_psx_cyc_batch = 100;
+                            };
+                            const uint32_t pf = PSX_BODY_EXPECT(PSX_LD_SHADOW(d, free)),
+                                           info = PSX_RUN_INFO(to, true, PSX_LD_CLEAN);
+                            start();
+                            PsxBody want_b = {0, 0, 0, 0, ctx.get(), nullptr};
+                            const uint32_t want = psx_body_end(ctx.get(), &want_b, pf, pc, info);
+                            const After want_after = after(ctx.get(), pc + 16u);
+                            start();
+                            PsxBody b = {0, 0, 0, 0, ctx.get(), nullptr};
+                            const uint32_t got = psx_body_end_after(ctx.get(), &b, pf, pc, info, packed(words, to));
+                            const After got_after = after(ctx.get(), pc + 16u);
+                            EXPECT_EQ(got, want);
+                            EXPECT_EQ(0, std::memcmp(got_after.ld, want_after.ld, sizeof got_after.ld));
+                            EXPECT_EQ(got_after.time, want_after.time);
+                            EXPECT_EQ(got_after.tag, want_after.tag);
+                            EXPECT_EQ(b.dl, want_b.dl);
+                            commits += (got & PSX_BODY_COMMIT) != 0;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    g_psx_icache_active = active;
+    psx_next_service_cycle = next;
+    // the walk's outcome taken, not only its fallback
+    EXPECT_GT(commits, 0);
+}
+
 TEST(BodyEnd, AWalkedRunsLastWordIsTimedAsItsStepAndItsFetch)
 {
     struct Word {

@@ -1383,6 +1383,7 @@ TEST_F(GameNative, ABodysStartAgainAfterADirectCallIsItsStartFromTheHandOver)
         uintptr_t entry, quiet; // the entry words as they stand (only 1 reads them)
         bool load_pending;
         bool clean = false; // the load-delay state clean (else as the machine's reset leaves it)
+        uint8_t shadow = 0; // free cycles in slot 16 of the clean state, as a callee's last load leaves them
     };
     const Case cases[] = {
         {"carried, quiet", 3, 0, 0, false},
@@ -1395,6 +1396,8 @@ TEST_F(GameNative, ABodysStartAgainAfterADirectCallIsItsStartFromTheHandOver)
         {"nothing handed, no words", 1, 0, 0, true},
         {"carried, quiet, the state clean", 3, 0, 0, false, true},
         {"carried, not read, the state clean", 2, 0, 0, false, true},
+        {"carried, quiet, a callee's shadow", 3, 0, 0, false, true, 3},
+        {"carried, not read, a callee's shadow", 2, 0, 0, false, true, 3},
     };
     const uint32_t stat = i_stat, mask = i_mask;
     i_stat = 1u;
@@ -1408,6 +1411,12 @@ TEST_F(GameNative, ABodysStartAgainAfterADirectCallIsItsStartFromTheHandOver)
             std::memset(ctx.load_stall, 0, 32);
             ctx.load_stall[32] = (uint8_t)ctx.pending_load_delay;
             ctx.last_load_reg = PSX_CPU_NO_LOAD_REG;
+        }
+        if (c.shadow) {
+            ctx.load_stall_slot = 16;
+            ctx.load_stall[16] = c.shadow;
+            ctx.pending_load_delay = 5;
+            ctx.load_stall[32] = 5;
         }
         g_psx_irq_hot.fast_maintenance = 0x3FF0u; // the next tick polls the host
         // the start as the step used to hand it over
@@ -1442,7 +1451,7 @@ TEST_F(GameNative, ABodysStartAgainAfterADirectCallIsItsStartFromTheHandOver)
         PsxBody own{};
         const int32_t before = g_psx_cyc_bb_defer;
         const uint32_t w = psx_body_again_clean(&ctx, &own);
-        if (!c.clean) {
+        if (!c.clean || c.shadow) {
             EXPECT_EQ(w, 0u);
             EXPECT_EQ(g_psx_cyc_bb_defer, before);
             EXPECT_EQ(g_psx_body_entry, self);

@@ -425,6 +425,29 @@ bool plan_run(Body& r, uint32_t a, bool block_start, uint32_t cls, unsigned most
     return true;
 }
 
+// The first four members of a run as psx_body_end_after's walk of a
+// shadow reads them; false where a step names more registers than the
+// packing holds.
+bool after_words(const Body& r, uint64_t& w)
+{
+    w = 0;
+    for (unsigned j = 0; j < 4 && j < r.cur.n && j < r.members.size(); j++) {
+        const CgRunEvent e = cg_run_event(r.members[j]);
+        uint64_t f = PSX_BODY_AFTER_LOAD;
+        if (e.kind == 0) {
+            f = 0;
+            unsigned k = 0;
+            for (uint32_t m = e.mask & ~1u; m; m &= m - 1, k++) {
+                if (k == 3)
+                    return false;
+                f |= (uint64_t)__builtin_ctz(m) << (5 * k);
+            }
+        }
+        w |= f << (16 * j);
+    }
+    return true;
+}
+
 // The run's end: its outcome as worked out, else the rest replayed.
 void end_run(Body& r)
 {
@@ -438,8 +461,44 @@ void end_run(Body& r)
     // the carried read's set took the shared test: every way but the
     // outcome as worked out leaves that read its own
     r.carry.armed = r.carry.on && r.waited == run.n;
+    // a miss's outcome: its charge, its writes and its class
+    auto outcome = [&](const auto& o, const std::string& ind) {
+        if (o.charge)
+            r.line(ind + "g_psx_cyc_batch += " + std::to_string(o.charge) + "u;");
+        for (const std::string& w : o.writes)
+            r.line(ind + w);
+        if (o.end_cls != run.cls)
+            r.line(ind + "pf ^= " + cg_k((run.cls ^ o.end_cls) << PSX_BODY_LD_SHIFT) + ";");
+    };
     r.line("if (__builtin_expect(pf != " + cg_k(PSX_BODY_EXPECT(run.cls)) + ", 0)) {");
-    r.line(std::string("    ") + (r.carry.armed ? "uw = 1, " : "") + "pf = psx_body_end(ctx, &b, pf, " + r.run_args() + ");");
+    if (r.carry.armed)
+        r.line("    uw = 1;");
+    // the usual way here after a miss inside a load's window taken where
+    // the steps take it, the run as worked out but for that miss (and the
+    // interrupt state), is psx_body_end's first test, which then hands pf
+    // back as it is for the outcome worked out for the miss: made here,
+    // the miss's instruction with it, no call
+    constexpr uint32_t kOwn = (0xFFFFu & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT | 0x7Fu << 23;
+    for (const auto& [i, o] : run.miss_outcomes) {
+        const uint32_t own = (PSX_BODY_EXPECT(run.cls) & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT | i << 23;
+        r.line("    if ((pf & " + cg_k(kOwn) + ") == " + cg_k(own) + ") {");
+        r.line("        pf &= 0xFFFFu;");
+        outcome(o, "        ");
+        r.line("        goto A" + n + ";");
+        r.line("    }");
+    }
+    // a run at a resume point: the callee's last load often leaves a
+    // shadow there, whose walk the run's own words settle (the words this
+    // code is the translation of)
+    uint64_t after = 0;
+    if (run.cls == PSX_LD_CLEAN && std::find(r.f->resumes.begin(), r.f->resumes.end(), run.a0) != r.f->resumes.end() &&
+        after_words(r, after)) {
+        char k[24];
+        std::snprintf(k, sizeof k, "0x%016llXull", (unsigned long long)after);
+        r.line("    pf = psx_body_end_after(ctx, &b, pf, " + r.run_args() + ", " + k + ");");
+    } else {
+        r.line("    pf = psx_body_end(ctx, &b, pf, " + r.run_args() + ");");
+    }
     r.line("    if (pf & PSX_BODY_COMMIT) {");
     r.line("        pf &= 0xFFFFu;");
     r.line("        goto C" + n + ";");
@@ -453,12 +512,7 @@ void end_run(Body& r)
         r.line("        switch (i) {");
         for (const auto& [i, o] : run.miss_outcomes) {
             r.line("        case " + std::to_string(i) + "u:");
-            if (o.charge)
-                r.line("            g_psx_cyc_batch += " + std::to_string(o.charge) + "u;");
-            for (const std::string& w : o.writes)
-                r.line("            " + w);
-            if (o.end_cls != run.cls)
-                r.line("            pf ^= " + cg_k((run.cls ^ o.end_cls) << PSX_BODY_LD_SHIFT) + ";");
+            outcome(o, "            ");
             r.line("            break;");
         }
         r.line("        default: break;");

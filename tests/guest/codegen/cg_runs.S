@@ -5,7 +5,8 @@
 # two loads into one register, a load into r0, stores in delay slots,
 # register-only runs whose instruction fetches miss the cache, and runs
 # holding loads that miss it (cold, evicted, inside a load's window,
-# twice in one window),
+# twice in one window), a return point whose run starts with a load while
+# the callee's last load still holds free cycles,
 # stores right after the cache is isolated, code the program copies and
 # runs, code patched by a store beside another off one base, and a
 # function that starts in another's delay slot.
@@ -125,6 +126,23 @@ loop3:
         addiu   $s1, $s1, -1
         bne     $s1, $zero, loop3
         nop
+        # a callee's last load leaves free cycles in its register's entry
+        # at the return point, whose run starts with a load before any step
+        # names that register: the load ends them (warm from the second
+        # call on, so that no miss at the return point settles them first;
+        # called through a register, so that the run there is worked out
+        # from the clean state)
+        li      $s1, 3
+        la      $t9, shadowld
+5:      jalr    $t9
+        nop
+        lw      $t1, 0x10C($s0)
+        addu    $t2, $t1, $t3
+        addu    $t4, $t4, $t3
+        addu    $t6, $t4, $t2
+        addiu   $s1, $s1, -1
+        bne     $s1, $zero, 5b
+        addu    $v0, $v0, $t6
         # the cache isolated amid a block: the stores right after it go to
         # the cache, not to RAM (nor may they once it is restored)
         li      $t1, 0x5A5A5A5A
@@ -226,6 +244,11 @@ leaf:
         subu    $v0, $v0, $t1
         jr      $ra
         lhu     $t3, 0x104($s0)              # a load in the delay slot
+
+shadowld:
+        lw      $s2, 0x108($s0)
+        jr      $ra
+        nop
 
 leaf2:
         addiu   $v0, $v0, 5
