@@ -211,13 +211,15 @@ TEST(BodyUnit, AReadStartingTheNextRunSharesItsSetsTest)
         const std::string t = cg_emit_function(p, p.functions[0]);
         SCOPED_TRACE(t);
         EXPECT_EQ(t.find("psx_body_unit_set_to(") != std::string::npos, c.shared) << std::hex << c.between;
-        // the run's slow end marks the read before any of its ways
-        const size_t end = t.find("pf = psx_body_end");
-        ASSERT_NE(end, std::string::npos);
-        const size_t open = t.rfind("if (__builtin_expect(pf != ", end);
-        ASSERT_NE(open, std::string::npos);
-        const size_t mark = t.find("uw = 1;", open);
-        EXPECT_EQ(mark != std::string::npos && mark < end, c.shared) << std::hex << c.between;
+        // a run's slow end marks the read before any of its ways
+        bool marked = false;
+        for (size_t end = t.find("pf = psx_body_end"); end != std::string::npos;
+             end = t.find("pf = psx_body_end", end + 1)) {
+            const size_t open = t.rfind("if (__builtin_expect(pf != ", end);
+            const size_t mark = open == std::string::npos ? open : t.find("uw = 1;", open);
+            marked = marked || (mark != std::string::npos && mark < end);
+        }
+        EXPECT_EQ(marked, c.shared) << std::hex << c.between;
         EXPECT_EQ(t.find("psx_body_unit_read_apart(") != std::string::npos, c.shared) << std::hex << c.between;
         EXPECT_EQ(t.find("psx_body_unit_read(ctx") == std::string::npos, c.shared) << std::hex << c.between;
     }
