@@ -324,17 +324,21 @@ void took_whole(gpu_ll_state* s, uint32_t a, uint32_t h, uint32_t nodes, uint32_
 // node_runs' steps exactly. False, with the state as the general loop
 // leaves it at the node's header step, at a node it must take itself
 // (*at, *hvp then that node's); true when it has done node_runs' work.
-bool whole_nodes(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, const Window& v, uint32_t* budget,
-                 uint32_t* at, const uint32_t** hvp) {
+// kConsole: ops->node is the console's (gpu_ll_node, called straight) and
+// the window starts at address 0.
+template <bool kConsole>
+__attribute__((always_inline)) inline bool whole_nodes_as(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx,
+                                                          const Window& v, uint32_t* budget, uint32_t* at,
+                                                          const uint32_t** hvp) {
     uint32_t a = *at;
     const uint32_t* hv = *hvp;
     uint32_t header = *hv, n = header >> 24;
     uint32_t b = *budget;
     // a is in place: its words are when the window holds their end
-    const uint32_t base = v.base;
+    const uint32_t base = kConsole ? 0 : v.base;
     const uint64_t bytes = v.bytes;
     if (n == 0 || b < n || (uint64_t)(a - base) + 4 + 4ull * n > bytes) return false;
-    void (*const node)(uint32_t, uint32_t, const uint32_t*, uint32_t, void*) = ops->node;
+    void (*const node)(uint32_t, uint32_t, const uint32_t*, uint32_t, void*) = kConsole ? gpu_ll_node : ops->node;
     uint32_t nodes = s->nodes_read, steps = s->steps;
     const uint32_t limit = s->node_limit;
     s->wait = 0;
@@ -387,6 +391,12 @@ bool whole_nodes(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, const Window
         header = h;
         n = k;
     }
+}
+
+bool whole_nodes(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, const Window& v, uint32_t* budget,
+                 uint32_t* at, const uint32_t** hvp) {
+    if (ops->node == gpu_ll_node && v.base == 0) return whole_nodes_as<true>(s, ops, ctx, v, budget, at, hvp);
+    return whole_nodes_as<false>(s, ops, ctx, v, budget, at, hvp);
 }
 
 // Nodes at their header steps, read in place (ops->window), one after
