@@ -357,10 +357,10 @@ __attribute__((always_inline)) inline bool whole_nodes_as(gpu_ll_state* s, const
         // the common link: in place with room for the largest node after
         // it (so its words are too), within the limit and the budget
         const uint32_t off = next - base;
-        if (!(off & 3) && off + 4ull * 256 <= bytes && nodes < limit) {
+        if (__builtin_expect(!(off & 3) && off + 4ull * 256 <= bytes && nodes < limit, 1)) {
             const uint32_t* const nv = v.at(next);
             const uint32_t h = *nv, k = h >> 24;
-            if (k != 0 && b > k) {
+            if (__builtin_expect(k != 0 && b > k, 1)) {
                 b -= 1;
                 a = next;
                 hv = nv;
