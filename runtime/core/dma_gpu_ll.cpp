@@ -207,29 +207,16 @@ __attribute__((noinline)) uint64_t header_elsewhere(const gpu_ll_ops* ops, void*
     return peek(next, &header) ? found | header : 0;
 }
 
-uint32_t reach(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, int (*peek)(uint32_t, uint32_t*),
-               uint32_t t) {
-    uint32_t next = s->node_address, nodes = s->nodes_read;
-    if (s->phase == 3) {
-        if (s->words_sent >= s->node_words) return t;
-        // the last word's step is (words left - 1) cycles after the next one
-        t += s->node_words - s->words_sent - 1;
-        if (s->next_address == LIST_END) return t;
-        next = resolve(ops, ctx, s->next_address);
-        ++t;
-    } else if (s->phase != 1) {
-        return t;
-    }
-    // t: the header step of the node at `next`; a few nodes more (up to
-    // the node limit), a bounded number of words
-    const uint32_t most = s->node_limit > nodes ? s->node_limit - nodes : 0;
-    const uint32_t nodes_most = most < 64 ? most : 64;
-    Window w;
-    w.fetch(ops, ctx);
-    const Window v = w;
+// reach's nodes from `next` (resolved), the header step of the node at
+// next being t: up to nodes_most nodes and a bounded number of words.
+// kBase0: the window starts at address 0.
+template <bool kBase0>
+__attribute__((always_inline)) inline uint32_t reach_nodes(const gpu_ll_ops* ops, void* ctx,
+                                                           int (*peek)(uint32_t, uint32_t*), const Window& v,
+                                                           uint32_t next, uint32_t nodes_most, uint32_t t) {
     // the window's bounds as scalars, in registers through the loop
     const uintptr_t origin = v.origin;
-    const uint32_t base = v.base;
+    const uint32_t base = kBase0 ? 0 : v.base;
     // a word at an aligned offset below this is in place
     const uint64_t below = v.bytes >= 4 ? v.bytes - 3 : 0;
     // the header step of the node at next is t + words + k (a cycle for
@@ -252,6 +239,31 @@ uint32_t reach(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, int (*pe
         words += n;
     }
     return t + words + k;
+}
+
+uint32_t reach(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, int (*peek)(uint32_t, uint32_t*),
+               uint32_t t) {
+    uint32_t next = s->node_address, nodes = s->nodes_read;
+    if (s->phase == 3) {
+        if (s->words_sent >= s->node_words) return t;
+        // the last word's step is (words left - 1) cycles after the next one
+        t += s->node_words - s->words_sent - 1;
+        if (s->next_address == LIST_END) return t;
+        next = resolve(ops, ctx, s->next_address);
+        ++t;
+    } else if (s->phase != 1) {
+        return t;
+    }
+    // t: the header step of the node at `next`; a few nodes more (up to
+    // the node limit), a bounded number of words
+    const uint32_t most = s->node_limit > nodes ? s->node_limit - nodes : 0;
+    const uint32_t nodes_most = most < 64 ? most : 64;
+    Window w;
+    w.fetch(ops, ctx);
+    const Window v = w;
+    // the console's window starts at address 0: no base to take off
+    return v.base == 0 ? reach_nodes<true>(ops, ctx, peek, v, next, nodes_most, t)
+                       : reach_nodes<false>(ops, ctx, peek, v, next, nodes_most, t);
 }
 
 }  // namespace
