@@ -207,29 +207,16 @@ __attribute__((noinline)) uint64_t header_elsewhere(const gpu_ll_ops* ops, void*
     return peek(next, &header) ? found | header : 0;
 }
 
-uint32_t reach(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, int (*peek)(uint32_t, uint32_t*),
-               uint32_t t) {
-    uint32_t next = s->node_address, nodes = s->nodes_read;
-    if (s->phase == 3) {
-        if (s->words_sent >= s->node_words) return t;
-        // the last word's step is (words left - 1) cycles after the next one
-        t += s->node_words - s->words_sent - 1;
-        if (s->next_address == LIST_END) return t;
-        next = resolve(ops, ctx, s->next_address);
-        ++t;
-    } else if (s->phase != 1) {
-        return t;
-    }
-    // t: the header step of the node at `next`; a few nodes more (up to
-    // the node limit), a bounded number of words
-    const uint32_t most = s->node_limit > nodes ? s->node_limit - nodes : 0;
-    const uint32_t nodes_most = most < 64 ? most : 64;
-    Window w;
-    w.fetch(ops, ctx);
-    const Window v = w;
+// reach's nodes from `next` (resolved), the header step of the node at
+// next being t: up to nodes_most nodes and a bounded number of words.
+// kBase0: the window starts at address 0.
+template <bool kBase0>
+__attribute__((always_inline)) inline uint32_t reach_nodes(const gpu_ll_ops* ops, void* ctx,
+                                                           int (*peek)(uint32_t, uint32_t*), const Window& v,
+                                                           uint32_t next, uint32_t nodes_most, uint32_t t) {
     // the window's bounds as scalars, in registers through the loop
     const uintptr_t origin = v.origin;
-    const uint32_t base = v.base;
+    const uint32_t base = kBase0 ? 0 : v.base;
     // a word at an aligned offset below this is in place
     const uint64_t below = v.bytes >= 4 ? v.bytes - 3 : 0;
     // the header step of the node at next is t + words + k (a cycle for
@@ -252,6 +239,31 @@ uint32_t reach(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, int (*pe
         words += n;
     }
     return t + words + k;
+}
+
+uint32_t reach(const gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, int (*peek)(uint32_t, uint32_t*),
+               uint32_t t) {
+    uint32_t next = s->node_address, nodes = s->nodes_read;
+    if (s->phase == 3) {
+        if (s->words_sent >= s->node_words) return t;
+        // the last word's step is (words left - 1) cycles after the next one
+        t += s->node_words - s->words_sent - 1;
+        if (s->next_address == LIST_END) return t;
+        next = resolve(ops, ctx, s->next_address);
+        ++t;
+    } else if (s->phase != 1) {
+        return t;
+    }
+    // t: the header step of the node at `next`; a few nodes more (up to
+    // the node limit), a bounded number of words
+    const uint32_t most = s->node_limit > nodes ? s->node_limit - nodes : 0;
+    const uint32_t nodes_most = most < 64 ? most : 64;
+    Window w;
+    w.fetch(ops, ctx);
+    const Window v = w;
+    // the console's window starts at address 0: no base to take off
+    return v.base == 0 ? reach_nodes<true>(ops, ctx, peek, v, next, nodes_most, t)
+                       : reach_nodes<false>(ops, ctx, peek, v, next, nodes_most, t);
 }
 
 }  // namespace
@@ -324,17 +336,21 @@ void took_whole(gpu_ll_state* s, uint32_t a, uint32_t h, uint32_t nodes, uint32_
 // node_runs' steps exactly. False, with the state as the general loop
 // leaves it at the node's header step, at a node it must take itself
 // (*at, *hvp then that node's); true when it has done node_runs' work.
-bool whole_nodes(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, const Window& v, uint32_t* budget,
-                 uint32_t* at, const uint32_t** hvp) {
+// kConsole: ops->node is the console's (gpu_ll_node, called straight) and
+// the window starts at address 0.
+template <bool kConsole>
+__attribute__((always_inline)) inline bool whole_nodes_as(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx,
+                                                          const Window& v, uint32_t* budget, uint32_t* at,
+                                                          const uint32_t** hvp) {
     uint32_t a = *at;
     const uint32_t* hv = *hvp;
     uint32_t header = *hv, n = header >> 24;
     uint32_t b = *budget;
     // a is in place: its words are when the window holds their end
-    const uint32_t base = v.base;
+    const uint32_t base = kConsole ? 0 : v.base;
     const uint64_t bytes = v.bytes;
     if (n == 0 || b < n || (uint64_t)(a - base) + 4 + 4ull * n > bytes) return false;
-    void (*const node)(uint32_t, uint32_t, const uint32_t*, uint32_t, void*) = ops->node;
+    void (*const node)(uint32_t, uint32_t, const uint32_t*, uint32_t, void*) = kConsole ? gpu_ll_node : ops->node;
     uint32_t nodes = s->nodes_read, steps = s->steps;
     const uint32_t limit = s->node_limit;
     s->wait = 0;
@@ -353,10 +369,10 @@ bool whole_nodes(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, const Window
         // the common link: in place with room for the largest node after
         // it (so its words are too), within the limit and the budget
         const uint32_t off = next - base;
-        if (!(off & 3) && off + 4ull * 256 <= bytes && nodes < limit) {
+        if (__builtin_expect(!(off & 3) && off + 4ull * 256 <= bytes && nodes < limit, 1)) {
             const uint32_t* const nv = v.at(next);
             const uint32_t h = *nv, k = h >> 24;
-            if (k != 0 && b > k) {
+            if (__builtin_expect(k != 0 && b > k, 1)) {
                 b -= 1;
                 a = next;
                 hv = nv;
@@ -387,6 +403,12 @@ bool whole_nodes(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, const Window
         header = h;
         n = k;
     }
+}
+
+bool whole_nodes(gpu_ll_state* s, const gpu_ll_ops* ops, void* ctx, const Window& v, uint32_t* budget,
+                 uint32_t* at, const uint32_t** hvp) {
+    if (ops->node == gpu_ll_node && v.base == 0) return whole_nodes_as<true>(s, ops, ctx, v, budget, at, hvp);
+    return whole_nodes_as<false>(s, ops, ctx, v, budget, at, hvp);
 }
 
 // Nodes at their header steps, read in place (ops->window), one after

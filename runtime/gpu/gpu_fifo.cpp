@@ -425,7 +425,9 @@ inline __attribute__((always_inline)) bool whole_packet(const uint32_t* words, u
 }  // namespace
 
 void gpu_write_gp0_words(const uint32_t* words, uint32_t count, uint32_t source) {
-    if (!whole_packet(words, count, source)) write_gp0_run(words, count, source);
+    // none known: the general way, which keeps it none (a whole run's
+    // sources are known)
+    if (source == 0xFFFFFFFFu || !whole_packet(words, count, source)) write_gp0_run(words, count, source);
 }
 
 namespace {

@@ -32,11 +32,10 @@ __attribute__((always_inline)) inline void gp0_copy_packet(const uint32_t* words
     }
 }
 
-// The guest address of the last word of n read in a row from `source`
-// (none stays none).
-constexpr uint32_t gp0_last_source(uint32_t source, int n) {
-    return source == 0xFFFFFFFFu ? source : source + 4 * (uint32_t)(n - 1);
-}
+// The guest address of the last word of n read in a row from `source`, a
+// known address: a whole run never has none (gpu_write_gp0_words sends
+// those the general way, a list node's is its address).
+constexpr uint32_t gp0_last_source(uint32_t source, int n) { return source + 4 * (uint32_t)(n - 1); }
 
 // The packet of n words copied in and run by `exec` in the GPU's execution
 // phase, leaving the FIFO as its words one by one would (collected =

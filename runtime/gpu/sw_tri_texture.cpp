@@ -690,7 +690,8 @@ struct TwoRowEdges {
 
 // The shaded 4-bit block's two-row pass up to its pixels: both rows'
 // palette indices (one load of sixteen bytes a row where every lane's byte
-// lies in them, else a gather of words), the lookup and modulation of both
+// of both rows lies in its row's, else a gather of words for each, by one
+// test), the lookup and modulation of both
 // rows at once in 16-bit lanes (row A's pixel k in the low half of lane k,
 // row B's in the high half), and the pixels and drawn lanes back in rows,
 // A's in the low half and B's in the high. The planes and edges step on
@@ -725,26 +726,27 @@ __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
     __m256i& edge, __m256i step, __m256i cols1, __m256i clut_lo, __m256i clut_hi, const uint32_t* set_words,
     const __m256i* near_a, const __m256i* near_b) {
     __m256i px, draw, t0, t1, t2;
-    // A row's indices into dst: the byte offsets (v * 2048 plus u / 2),
-    // each lane's byte from lane 0's sixteen, its nibble shifted down (the
-    // bits above left as they are); u and v then step a row.
-#define SW_TWO_ROW_FETCH(dst, slow, back)                        \
+    // A row's byte offsets into t0 (v * 2048 plus u / 2) and each lane's
+    // from lane 0's into dst; u and v then step a row (SW_TWO_ROW_STEP).
+#define SW_TWO_ROW_OFFSETS(dst)                                  \
     "vpsrld $13, %[v], %[t0]\n\t"                                \
     "vpand -128(%[k]), %[t0], %[t0]\n\t"                         \
     "vpsrld $25, %[u], %[t1]\n\t"                                \
     "vpor %[t1], %[t0], %[t0]\n\t"                               \
     "vpbroadcastd %x[t0], %[t1]\n\t"                             \
-    "vpsubd %[t1], %[t0], %[t1]\n\t"                             \
-    "vptest -96(%[k]), %[t1]\n\t"                                \
-    "jne " slow "f\n\t"                                          \
+    "vpsubd %[t1], %[t0], " dst "\n\t"
+    // A row's indices into dst from its offsets (t0, and bytes from lane
+    // 0's): each lane's byte from lane 0's sixteen, its nibble shifted down
+    // (the bits above left as they are).
+#define SW_TWO_ROW_LOAD(dst, bytes)                              \
     "vmovd %x[t0], %%esi\n\t"                                    \
     "vbroadcasti128 (%[page], %%rsi), %[t2]\n\t"                 \
-    "vpshufb %[t1], %[t2], %[t2]\n\t"                            \
+    "vpshufb " bytes ", %[t2], %[t2]\n\t"                        \
     "vpsrld $22, %[u], %[t1]\n\t"                                \
     "vpand -64(%[k]), %[t1], %[t1]\n\t"                          \
-    "vpsrlvd %[t1], %[t2], " dst "\n"                            \
-    back ":\n\t"                                                 \
-    "vpaddd %[du], %[u], %[u]\n\t"                            \
+    "vpsrlvd %[t1], %[t2], " dst "\n\t"
+#define SW_TWO_ROW_STEP                                          \
+    "vpaddd %[du], %[u], %[u]\n\t"                               \
     "vpaddd %[dv], %[v], %[v]\n\t"
 // The gathers sit in the cold section where the object format keeps a
 // section stack (ELF); elsewhere (COFF) they stay in line, jumped over.
@@ -755,17 +757,16 @@ __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
 #define SW_TWO_ROW_COLD_BEGIN "jmp 9f\n\t"
 #define SW_TWO_ROW_COLD_END "9:\n\t"
 #endif
-    // The same by a gather of words (each lane's word and the one after).
-#define SW_TWO_ROW_GATHER(dst, slow, back)                       \
-    slow ":\n\t"                                                 \
+    // A row's indices into dst from its offsets in t0 by a gather of words
+    // (each lane's word and the one after).
+#define SW_TWO_ROW_GATHER(dst)                                   \
     "vpsrld $1, %[t0], %[t0]\n\t"                                \
     "vpcmpeqd %[t1], %[t1], %[t1]\n\t"                           \
     "vpxor %[t2], %[t2], %[t2]\n\t"                              \
     "vpgatherdd %[t1], (%[page], %[t0], 2), %[t2]\n\t"           \
     "vpsrld $22, %[u], %[t1]\n\t"                                \
     "vpand -288(%[k]), %[t1], %[t1]\n\t"                         \
-    "vpsrlvd %[t1], %[t2], " dst "\n\t"                          \
-    "jmp " back "b\n\t"
+    "vpsrlvd %[t1], %[t2], " dst "\n\t"
     // A channel: the factors of both rows (the plane at A's row in the low
     // halves, at B's in the high), the channel's product with them,
     // saturated at 31 and or'ed into the pixels at bit shift.
@@ -780,8 +781,19 @@ __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
     "vpminsw 96(%[k]), %[t2], %[t2]\n\t"                         \
     shift                                                        \
     "vpor %[t2], %[px], %[px]\n\t"
-    asm(SW_TWO_ROW_FETCH("%[px]", "1", "3")
-        SW_TWO_ROW_FETCH("%[draw]", "2", "4")
+    // Row A's load goes ahead of the test, which takes both rows' offsets
+    // at once (the load stays inside the buffer, as narrow_ok has it); when
+    // either row's lanes pass their sixteen bytes, both rows are gathered.
+    asm(SW_TWO_ROW_OFFSETS("%[draw]")
+        SW_TWO_ROW_LOAD("%[px]", "%[draw]")
+        SW_TWO_ROW_STEP
+        SW_TWO_ROW_OFFSETS("%[t1]")
+        "vpor %[t1], %[draw], %[draw]\n\t"
+        "vptest -96(%[k]), %[draw]\n\t"
+        "jne 1f\n\t"
+        SW_TWO_ROW_LOAD("%[draw]", "%[t1]")
+        "2:\n\t"
+        SW_TWO_ROW_STEP
         // A's indices in the low words, B's in the high, both nibbles by
         // one mask, each word's high byte set so that it looks up zero.
         "vpslld $16, %[draw], %[draw]\n\t"
@@ -812,8 +824,15 @@ __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
         "vpxor %[t2], %[t0], %[t0]\n\t"
         "vpandn %[t0], %[t1], %[draw]\n\t"
         SW_TWO_ROW_COLD_BEGIN
-        SW_TWO_ROW_GATHER("%[px]", "1", "3")
-        SW_TWO_ROW_GATHER("%[draw]", "2", "4")
+        // row B from its offsets, then row A's again, a row back
+        "1:\n\t"
+        SW_TWO_ROW_GATHER("%[draw]")
+        "vpsubd %[du], %[u], %[u]\n\t"
+        "vpsubd %[dv], %[v], %[v]\n\t"
+        SW_TWO_ROW_OFFSETS("%[t1]")
+        SW_TWO_ROW_GATHER("%[px]")
+        SW_TWO_ROW_STEP
+        "jmp 2b\n\t"
         SW_TWO_ROW_COLD_END
         : [u] "+x"(u), [v] "+x"(v), [r] "+x"(r), [g] "+x"(g), [b] "+x"(b), [edge] "+x"(edge), [px] "=&x"(px),
           [draw] "=&x"(draw), [t0] "=&x"(t0), [t1] "=&x"(t1), [t2] "=&x"(t2)
@@ -821,7 +840,9 @@ __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
           [k] "r"(near_a), [k2] "r"(near_b), [du] "m"(dy[0]), [dv] "m"(dy[1]), [dr] "m"(dy[2]), [dg] "m"(dy[3]), [db] "m"(dy[4]),
           [set] "m"(*(const __m256i*)set_words)
         : "cc", "rsi");
-#undef SW_TWO_ROW_FETCH
+#undef SW_TWO_ROW_OFFSETS
+#undef SW_TWO_ROW_LOAD
+#undef SW_TWO_ROW_STEP
 #undef SW_TWO_ROW_GATHER
 #undef SW_TWO_ROW_COLD_BEGIN
 #undef SW_TWO_ROW_COLD_END

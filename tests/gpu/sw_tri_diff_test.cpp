@@ -834,6 +834,38 @@ TEST_F(SwTriangleDiff, NarrowScaledSpritesMatchThePerPixelRules) {
     run_narrow_every_form(30);
 }
 
+// Rows whose eight texels lie within sixteen bytes of their first and
+// rows whose texels do not, side by side in one triangle: u steps some 4.4
+// texels a column, and a little a row, so that rows of either kind meet in
+// one two-row pass, in either order. The right edge is upright, so that
+// every row draws its last column, the one past sixteen bytes. Every form.
+TEST_F(SwTriangleDiff, NarrowRowsWithinAndPastSixteenBytesMeet) {
+    const int host = sw::g_tri_avx2;
+    for (int form = host; form >= 0; --form) {
+        sw::g_tri_avx2 = form;
+        for (const int across : {34, 35, 36}) {
+            for (const int down : {1, 3, 5}) {
+                for (const int u0 : {0, 1, 2}) {
+                    SCOPED_TRACE(std::string(form_name(form)) + ": u " + std::to_string(u0) + ", " +
+                                 std::to_string(across) + " across, " + std::to_string(down) + " down");
+                    plain_scene(200, 100, 160);
+                    RefPrim p = page_triangle(RefPrim::kShadedTextured, 109);
+                    const int xs[3] = {101, 109, 109}, us[3] = {u0, u0 + across, u0 + across + down};
+                    const int vs[3] = {20, 20, 28};
+                    for (int k = 0; k < 3; ++k) p.xs[k] = xs[k], p.us[k] = us[k], p.vs[k] = vs[k];
+                    const std::vector<uint16_t> before = ref.vram;
+                    draw(p);
+                    const long at = first_difference(vram, ref.vram.data(), ref.vram.size());
+                    ASSERT_LT(at, 0) << "VRAM (" << at % 1024 << "," << at / 1024 << ") is 0x" << std::hex
+                                     << vram[at] << ", the reference 0x" << ref.vram[at];
+                    ASSERT_GE(first_difference(before.data(), ref.vram.data(), ref.vram.size()), 0);
+                }
+            }
+        }
+    }
+    sw::g_tri_avx2 = host;
+}
+
 }  // namespace
 
 namespace {
