@@ -643,11 +643,10 @@ inline __attribute__((always_inline)) uint32_t line_miss(PsxBody* b, uint32_t pf
     const uint64_t end = (uint64_t)batch + cost + p.k();
     if (__builtin_expect(end >= b->dl, 0))
         return packed_short(b, pf, p.full());
-    if (Lead) {
-        CPUState* ctx = b->ctx;
-        ctx->load_stall[ctx->load_stall_slot] = 0;
-        ctx->load_stall_slot = 0;
-    }
+    // a lead empties the slot's entry, which the clean class the run
+    // expects already has empty: the slot alone moves
+    if (Lead)
+        b->ctx->load_stall_slot = 0;
     g_psx_cyc_batch_limit = 0;
     fill_line_from<W>(p.line(), p.seg());
     g_psx_cyc_batch = filled;
@@ -726,8 +725,9 @@ __attribute__((noinline)) uint32_t ld_class_other(const CPUState* ctx)
     const uint32_t p = ctx->pending_load_reg, slot = ctx->load_stall_slot;
     if (p == kNone) {
         if (set == 0)
-            return ctx->last_load_reg == kNone && st[32] == (uint8_t)ctx->pending_load_delay ? PSX_LD_CLEAN
-                                                                                               : PSX_LD_UNKNOWN;
+            return ctx->last_load_reg == kNone && st[32] == (uint8_t)ctx->pending_load_delay && slot < 32u
+                       ? PSX_LD_CLEAN
+                       : PSX_LD_UNKNOWN;
         // a shadow: the slot's entry alone, holding at most five free cycles
         if (slot - 1u >= 31u || set != 1u << slot)
             return PSX_LD_UNKNOWN;

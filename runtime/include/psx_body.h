@@ -41,8 +41,8 @@
 
 /* Load-delay classes. Clean: no load pending, entries 0-31 empty, the
    committed-none entry holding the pending delay and last_load_reg none
-   (the slot any). Pending d: a RAM load into d just issued (delay 5, slot
-   0, entries 0-31 empty). Shadow d, f: the slot d holds f free cycles,
+   (the slot any of entries 0-31). Pending d: a RAM load into d just
+   issued (delay 5, slot 0, entries 0-31 empty). Shadow d, f: the slot d holds f free cycles,
    nothing pending, the other entries 0-31 empty, delay 5. */
 #define PSX_LD_CLEAN 0u
 #define PSX_LD_PENDING(d) ((uint32_t)(d))

@@ -10,6 +10,7 @@
 
 #include "psx_body.h"
 #include "core/body_carry.h"
+#include "core/body_start.h"
 #include "psx_guest_clock.h"
 #include "psx_timing.h"
 
@@ -124,4 +125,23 @@ TEST(BodyMiss, TheRefillStaysInTheBatchOnlyUpToTheDevicesDistance)
     g_psx_cyc_batch = batch;
     g_psx_cyc_batch_limit = limit;
     std::memcpy(g_psx_icache_tv, tags, sizeof tags);
+}
+
+// A lead point's fast path moves only the slot: the entry the slot names is
+// empty in any state of the clean class the run expects, so the slot may
+// not name the no-register entry (which holds the delay) there.
+TEST(BodyMiss, TheCleanClassHasItsSlotOnAnEmptyEntry)
+{
+    const struct {
+        uint8_t slot;
+        bool clean;
+    } cases[] = {{0, true}, {9, true}, {31, true}, {32, false}, {64, false}, {128, false}};
+    auto ctx = std::make_unique<CPUState>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.slot));
+        clean_state(ctx.get());
+        ctx->load_stall_slot = c.slot;
+        EXPECT_EQ(psx_body_ld_clean(ctx.get()), c.clean);
+        EXPECT_EQ(psx_body_ld_class(ctx.get()) == PSX_LD_CLEAN, c.clean);
+    }
 }
