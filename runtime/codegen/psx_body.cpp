@@ -641,7 +641,7 @@ inline __attribute__((always_inline)) uint32_t line_miss(PsxBody* b, uint32_t pf
         return packed_short(b, pf, p.full());
     // a batch counting from minus an earlier miss's charge (miss_take's)
     // reads here as far beyond dl: such a point takes the full way
-    const uint32_t batch = g_psx_cyc_batch, filled = batch + cost;
+    const uint32_t batch = g_psx_cyc_batch;
     const uint64_t end = (uint64_t)batch + cost + p.k();
     if (__builtin_expect(end >= b->dl, 0))
         return packed_short(b, pf, p.full());
@@ -651,7 +651,10 @@ inline __attribute__((always_inline)) uint32_t line_miss(PsxBody* b, uint32_t pf
         b->ctx->load_stall_slot = 0;
     g_psx_cyc_batch_limit = 0;
     fill_line_from<W>(p.line(), p.seg());
-    g_psx_cyc_batch = filled;
+    // the refill added in memory, one instruction: the compiler, told the
+    // batch may have moved, does not keep the sum in a register to store
+    asm("" : "+m"(g_psx_cyc_batch));
+    g_psx_cyc_batch += cost;
     // a miss of kind 3 goes to its outcome, unless one before it in the run
     // already does (which a point that knows its kind has not met: the
     // word's test above)
