@@ -605,17 +605,22 @@ __attribute__((noinline)) uint32_t packed_short(PsxBody* b, uint32_t pf, uint64_
 }
 
 // The tags a refill from word W of a cached line leaves (psx_icache_fill's),
-// the line's four as one store of a constant plus the line.
+// the line's four as one store of a constant plus the line, which is the
+// bits of mask of a point's word w (bits 4-11 the line's in the tags).
 // seg is the line's bit 31 where line does not hold it (a constant: it goes
 // into the constant).
 template <uint32_t W>
-inline __attribute__((always_inline)) void fill_line_from(uint32_t line, uint32_t seg)
+inline __attribute__((always_inline)) void fill_line_from(uint32_t w, uint32_t mask, uint32_t seg)
 {
     typedef uint32_t line_t __attribute__((vector_size(16)));
     const line_t from = {(W > 0 ? 2u : 0u) + seg, (W > 1 ? 6u : 4u) + seg, (W > 2 ? 10u : 8u) + seg, 12u + seg};
-    const line_t tags = from + line;
+    // the line taken out of the word in the vector, which so needs no copy
+    // of the word beside its offset (the empty asm keeps the mask there)
+    line_t words = {w, w, w, w};
+    asm("" : "+x"(words));
+    const line_t tags = (words & mask) + from;
     // the line's first tag, the line's address bits 4-11 a byte offset
-    memcpy(reinterpret_cast<char*>(g_psx_icache_tv) + (line & 0xFF0u), &tags, sizeof tags);
+    memcpy(reinterpret_cast<char*>(g_psx_icache_tv) + (w & 0xFF0u), &tags, sizeof tags);
 }
 
 // The usual taken miss of a packed point at word W of its line (Kind: the
@@ -650,7 +655,7 @@ inline __attribute__((always_inline)) uint32_t line_miss(PsxBody* b, uint32_t pf
     if (Kind == 1)
         b->ctx->load_stall_slot = 0;
     g_psx_cyc_batch_limit = 0;
-    fill_line_from<W>(p.line(), p.seg());
+    fill_line_from<W>(p.word(), p.kLine, p.seg());
     // the refill added in memory, one instruction: the compiler, told the
     // batch may have moved, does not keep the sum in a register to store
     asm("" : "+m"(g_psx_cyc_batch));
@@ -667,7 +672,8 @@ inline __attribute__((always_inline)) uint32_t line_miss(PsxBody* b, uint32_t pf
 struct WholeForm {
     uint64_t p;
     uint32_t i() const { return (uint32_t)(p >> 21) & 0x7Fu; }
-    uint32_t line() const { return (uint32_t)p & 0x801FFFF0u; }
+    uint32_t word() const { return (uint32_t)p; }
+    static constexpr uint32_t kLine = 0x801FFFF0u; // the line's bits of the word
     uint32_t seg() const { return 0u; }
     uint32_t k() const { return (uint32_t)(p >> 48); }
     // pf's bits of mask that are not as the point expects them
@@ -684,7 +690,8 @@ template <uint32_t W, uint32_t Seg>
 struct ShortForm {
     uint32_t s;
     uint32_t i() const { return s >> 21 & (PSX_BODY_SHORT_I - 1u); }
-    uint32_t line() const { return s & 0x001FFFF0u; }
+    uint32_t word() const { return s; }
+    static constexpr uint32_t kLine = 0x001FFFF0u;
     uint32_t seg() const { return Seg; }
     uint32_t k() const { return s >> 27; }
     // as WholeForm's for a mask of bits 0-5, 7-15 and maybe 30: the
