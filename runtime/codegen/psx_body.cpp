@@ -605,21 +605,28 @@ __attribute__((noinline)) uint32_t packed_short(PsxBody* b, uint32_t pf, uint64_
 }
 
 // The tags a refill from word W of a cached line leaves (psx_icache_fill's),
-// the line's four as one store of a constant plus the line.
+// the line's four as one store of a constant plus the line, which is the
+// bits of mask of a point's word w (bits 4-11 the line's in the tags).
 // seg is the line's bit 31 where line does not hold it (a constant: it goes
 // into the constant).
 template <uint32_t W>
-inline __attribute__((always_inline)) void fill_line_from(uint32_t line, uint32_t seg)
+inline __attribute__((always_inline)) void fill_line_from(uint32_t w, uint32_t mask, uint32_t seg)
 {
     typedef uint32_t line_t __attribute__((vector_size(16)));
     const line_t from = {(W > 0 ? 2u : 0u) + seg, (W > 1 ? 6u : 4u) + seg, (W > 2 ? 10u : 8u) + seg, 12u + seg};
-    const line_t tags = from + line;
+    // the line taken out of the word in the vector, which so needs no copy
+    // of the word beside its offset (the empty asm keeps the mask there)
+    line_t words = {w, w, w, w};
+    asm("" : "+x"(words));
+    const line_t tags = (words & mask) + from;
     // the line's first tag, the line's address bits 4-11 a byte offset
-    memcpy(reinterpret_cast<char*>(g_psx_icache_tv) + (line & 0xFF0u), &tags, sizeof tags);
+    memcpy(reinterpret_cast<char*>(g_psx_icache_tv) + (w & 0xFF0u), &tags, sizeof tags);
 }
 
-// The usual taken miss of a packed point at word W of its line (lead: a
-// point of kind 1, else of kind 2 or 3), the body's word as the run was
+// The usual taken miss of a packed point at word W of its line (Kind: the
+// point's kind where the entry knows it, 1 to 3, the last two without the
+// bit of a point after a miss of kind 3; 0 for one of kind 2 or 3 read
+// from the point with that bit), the body's word as the run was
 // worked out for and the refill ending before the devices are due (dl
 // holds that distance; 0, as while the cache model is off, sends every
 // miss the full way). The refill goes
@@ -627,33 +634,36 @@ inline __attribute__((always_inline)) void fill_line_from(uint32_t line, uint32_
 // devices and so dl: the sum of the two, all that is read of them, comes
 // out as miss_take leaves it. The batch's limit goes as a flush of it
 // leaves it (0 only forces the full rules on the next charge outside).
-template <uint32_t W, bool Lead, class Form>
+template <uint32_t W, uint32_t Kind, class Form>
 inline __attribute__((always_inline)) uint32_t line_miss(PsxBody* b, uint32_t pf, Form p)
 {
     constexpr uint32_t cost = 7u - W;
     // after a miss of kind 3 the point may still be taken where it changes
     // nothing of that miss's run
-    const uint32_t after = Lead ? 0u : p.after();
-    const uint32_t off = (p.expect() ^ pf) & (((0xFFFFu & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT) ^ after);
+    const uint32_t after = Kind != 0 ? 0u : p.after();
+    const uint32_t off = p.off(pf, ((0xFFFFu & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT) ^ after);
     if (__builtin_expect(off != 0, 0))
         return packed_short(b, pf, p.full());
     // a batch counting from minus an earlier miss's charge (miss_take's)
     // reads here as far beyond dl: such a point takes the full way
-    const uint32_t batch = g_psx_cyc_batch, filled = batch + cost;
+    const uint32_t batch = g_psx_cyc_batch;
     const uint64_t end = (uint64_t)batch + cost + p.k();
     if (__builtin_expect(end >= b->dl, 0))
         return packed_short(b, pf, p.full());
-    if (Lead) {
-        CPUState* ctx = b->ctx;
-        ctx->load_stall[ctx->load_stall_slot] = 0;
-        ctx->load_stall_slot = 0;
-    }
+    // a lead empties the slot's entry, which the clean class the run
+    // expects already has empty: the slot alone moves
+    if (Kind == 1)
+        b->ctx->load_stall_slot = 0;
     g_psx_cyc_batch_limit = 0;
-    fill_line_from<W>(p.line(), p.seg());
-    g_psx_cyc_batch = filled;
+    fill_line_from<W>(p.word(), p.kLine, p.seg());
+    // the refill added in memory, one instruction: the compiler, told the
+    // batch may have moved, does not keep the sum in a register to store
+    asm("" : "+m"(g_psx_cyc_batch));
+    g_psx_cyc_batch += cost;
     // a miss of kind 3 goes to its outcome, unless one before it in the run
-    // already does
-    if (!Lead && p.kind3() && !(pf & PSX_BODY_MISS_AT))
+    // already does (which a point that knows its kind has not met: the
+    // word's test above)
+    if (Kind == 3 || (Kind == 0 && p.kind3() && !(pf & PSX_BODY_MISS_AT)))
         return pf | PSX_BODY_MISS_AT | p.i() << 23;
     return pf;
 }
@@ -662,10 +672,12 @@ inline __attribute__((always_inline)) uint32_t line_miss(PsxBody* b, uint32_t pf
 struct WholeForm {
     uint64_t p;
     uint32_t i() const { return (uint32_t)(p >> 21) & 0x7Fu; }
-    uint32_t line() const { return (uint32_t)p & 0x801FFFF0u; }
+    uint32_t word() const { return (uint32_t)p; }
+    static constexpr uint32_t kLine = 0x801FFFF0u; // the line's bits of the word
     uint32_t seg() const { return 0u; }
     uint32_t k() const { return (uint32_t)(p >> 48); }
-    uint32_t expect() const { return (uint32_t)(p >> 32); }
+    // pf's bits of mask that are not as the point expects them
+    uint32_t off(uint32_t pf, uint32_t mask) const { return ((uint32_t)(p >> 32) ^ pf) & mask; }
     uint32_t after() const { return ((uint32_t)p & 8u) << 27; }
     bool kind3() const { return (p & 6u) == 6u; }
     uint64_t full() const { return p; }
@@ -678,10 +690,17 @@ template <uint32_t W, uint32_t Seg>
 struct ShortForm {
     uint32_t s;
     uint32_t i() const { return s >> 21 & (PSX_BODY_SHORT_I - 1u); }
-    uint32_t line() const { return s & 0x001FFFF0u; }
+    uint32_t word() const { return s; }
+    static constexpr uint32_t kLine = 0x001FFFF0u;
     uint32_t seg() const { return Seg; }
     uint32_t k() const { return s >> 27; }
-    uint32_t expect() const { return PSX_BODY_EXPECT(PSX_LD_CLEAN); }
+    // as WholeForm's for a mask of bits 0-5, 7-15 and maybe 30: the
+    // expected bits (0-5 set, the rest clear) taken off instead of
+    // compared, which needs no copy of pf. A word with one of bits 0-5
+    // clear either keeps one of them set or borrows through bits 7-15.
+    uint32_t off(uint32_t pf, uint32_t mask) const { return (pf - kSet) & mask; }
+    static constexpr uint32_t kSet = PSX_BODY_EXPECT(PSX_LD_CLEAN) & ~PSX_BODY_IRQ;
+    static_assert(kSet == 0x3Fu && PSX_BODY_IRQ == 0x40u, "the flags are bits 0-5, the interrupt bit 6");
     uint32_t after() const { return (s & 8u) << 27; }
     bool kind3() const { return (s & 6u) == 6u; }
     uint64_t full() const { return psx_body_pack_full(s, W, Seg); }
@@ -726,8 +745,9 @@ __attribute__((noinline)) uint32_t ld_class_other(const CPUState* ctx)
     const uint32_t p = ctx->pending_load_reg, slot = ctx->load_stall_slot;
     if (p == kNone) {
         if (set == 0)
-            return ctx->last_load_reg == kNone && st[32] == (uint8_t)ctx->pending_load_delay ? PSX_LD_CLEAN
-                                                                                               : PSX_LD_UNKNOWN;
+            return ctx->last_load_reg == kNone && st[32] == (uint8_t)ctx->pending_load_delay && slot < 32u
+                       ? PSX_LD_CLEAN
+                       : PSX_LD_UNKNOWN;
         // a shadow: the slot's entry alone, holding at most five free cycles
         if (slot - 1u >= 31u || set != 1u << slot)
             return PSX_LD_UNKNOWN;
@@ -878,30 +898,46 @@ uint32_t psx_body_lead_b(PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where)
     return miss_short(b->ctx, b, pf, PointApart{pc, where}, 1u);
 }
 
-uint32_t psx_body_lead_w0(uint32_t pf, uint64_t p) { return line_miss<0, true>(g_psx_body_cur, pf, WholeForm{p}); }
-uint32_t psx_body_lead_w1(uint32_t pf, uint64_t p) { return line_miss<1, true>(g_psx_body_cur, pf, WholeForm{p}); }
-uint32_t psx_body_lead_w2(uint32_t pf, uint64_t p) { return line_miss<2, true>(g_psx_body_cur, pf, WholeForm{p}); }
-uint32_t psx_body_lead_w3(uint32_t pf, uint64_t p) { return line_miss<3, true>(g_psx_body_cur, pf, WholeForm{p}); }
-uint32_t psx_body_miss_w0(uint32_t pf, uint64_t p) { return line_miss<0, false>(g_psx_body_cur, pf, WholeForm{p}); }
-uint32_t psx_body_miss_w1(uint32_t pf, uint64_t p) { return line_miss<1, false>(g_psx_body_cur, pf, WholeForm{p}); }
-uint32_t psx_body_miss_w2(uint32_t pf, uint64_t p) { return line_miss<2, false>(g_psx_body_cur, pf, WholeForm{p}); }
-uint32_t psx_body_miss_w3(uint32_t pf, uint64_t p) { return line_miss<3, false>(g_psx_body_cur, pf, WholeForm{p}); }
-uint32_t psx_body_lead_s0(uint32_t pf, uint32_t p) { return line_miss<0, true>(g_psx_body_cur, pf, Low<0>{p}); }
-uint32_t psx_body_lead_s1(uint32_t pf, uint32_t p) { return line_miss<1, true>(g_psx_body_cur, pf, Low<1>{p}); }
-uint32_t psx_body_lead_s2(uint32_t pf, uint32_t p) { return line_miss<2, true>(g_psx_body_cur, pf, Low<2>{p}); }
-uint32_t psx_body_lead_s3(uint32_t pf, uint32_t p) { return line_miss<3, true>(g_psx_body_cur, pf, Low<3>{p}); }
-uint32_t psx_body_miss_s0(uint32_t pf, uint32_t p) { return line_miss<0, false>(g_psx_body_cur, pf, Low<0>{p}); }
-uint32_t psx_body_miss_s1(uint32_t pf, uint32_t p) { return line_miss<1, false>(g_psx_body_cur, pf, Low<1>{p}); }
-uint32_t psx_body_miss_s2(uint32_t pf, uint32_t p) { return line_miss<2, false>(g_psx_body_cur, pf, Low<2>{p}); }
-uint32_t psx_body_miss_s3(uint32_t pf, uint32_t p) { return line_miss<3, false>(g_psx_body_cur, pf, Low<3>{p}); }
-uint32_t psx_body_lead_k0(uint32_t pf, uint32_t p) { return line_miss<0, true>(g_psx_body_cur, pf, High<0>{p}); }
-uint32_t psx_body_lead_k1(uint32_t pf, uint32_t p) { return line_miss<1, true>(g_psx_body_cur, pf, High<1>{p}); }
-uint32_t psx_body_lead_k2(uint32_t pf, uint32_t p) { return line_miss<2, true>(g_psx_body_cur, pf, High<2>{p}); }
-uint32_t psx_body_lead_k3(uint32_t pf, uint32_t p) { return line_miss<3, true>(g_psx_body_cur, pf, High<3>{p}); }
-uint32_t psx_body_miss_k0(uint32_t pf, uint32_t p) { return line_miss<0, false>(g_psx_body_cur, pf, High<0>{p}); }
-uint32_t psx_body_miss_k1(uint32_t pf, uint32_t p) { return line_miss<1, false>(g_psx_body_cur, pf, High<1>{p}); }
-uint32_t psx_body_miss_k2(uint32_t pf, uint32_t p) { return line_miss<2, false>(g_psx_body_cur, pf, High<2>{p}); }
-uint32_t psx_body_miss_k3(uint32_t pf, uint32_t p) { return line_miss<3, false>(g_psx_body_cur, pf, High<3>{p}); }
+uint32_t psx_body_lead_w0(uint32_t pf, uint64_t p) { return line_miss<0, 1u>(g_psx_body_cur, pf, WholeForm{p}); }
+uint32_t psx_body_lead_w1(uint32_t pf, uint64_t p) { return line_miss<1, 1u>(g_psx_body_cur, pf, WholeForm{p}); }
+uint32_t psx_body_lead_w2(uint32_t pf, uint64_t p) { return line_miss<2, 1u>(g_psx_body_cur, pf, WholeForm{p}); }
+uint32_t psx_body_lead_w3(uint32_t pf, uint64_t p) { return line_miss<3, 1u>(g_psx_body_cur, pf, WholeForm{p}); }
+uint32_t psx_body_miss_w0(uint32_t pf, uint64_t p) { return line_miss<0, 0u>(g_psx_body_cur, pf, WholeForm{p}); }
+uint32_t psx_body_miss_w1(uint32_t pf, uint64_t p) { return line_miss<1, 0u>(g_psx_body_cur, pf, WholeForm{p}); }
+uint32_t psx_body_miss_w2(uint32_t pf, uint64_t p) { return line_miss<2, 0u>(g_psx_body_cur, pf, WholeForm{p}); }
+uint32_t psx_body_miss_w3(uint32_t pf, uint64_t p) { return line_miss<3, 0u>(g_psx_body_cur, pf, WholeForm{p}); }
+uint32_t psx_body_lead_s0(uint32_t pf, uint32_t p) { return line_miss<0, 1u>(g_psx_body_cur, pf, Low<0>{p}); }
+uint32_t psx_body_lead_s1(uint32_t pf, uint32_t p) { return line_miss<1, 1u>(g_psx_body_cur, pf, Low<1>{p}); }
+uint32_t psx_body_lead_s2(uint32_t pf, uint32_t p) { return line_miss<2, 1u>(g_psx_body_cur, pf, Low<2>{p}); }
+uint32_t psx_body_lead_s3(uint32_t pf, uint32_t p) { return line_miss<3, 1u>(g_psx_body_cur, pf, Low<3>{p}); }
+uint32_t psx_body_keep_s0(uint32_t pf, uint32_t p) { return line_miss<0, 2u>(g_psx_body_cur, pf, Low<0>{p}); }
+uint32_t psx_body_keep_s1(uint32_t pf, uint32_t p) { return line_miss<1, 2u>(g_psx_body_cur, pf, Low<1>{p}); }
+uint32_t psx_body_keep_s2(uint32_t pf, uint32_t p) { return line_miss<2, 2u>(g_psx_body_cur, pf, Low<2>{p}); }
+uint32_t psx_body_keep_s3(uint32_t pf, uint32_t p) { return line_miss<3, 2u>(g_psx_body_cur, pf, Low<3>{p}); }
+uint32_t psx_body_mark_s0(uint32_t pf, uint32_t p) { return line_miss<0, 3u>(g_psx_body_cur, pf, Low<0>{p}); }
+uint32_t psx_body_mark_s1(uint32_t pf, uint32_t p) { return line_miss<1, 3u>(g_psx_body_cur, pf, Low<1>{p}); }
+uint32_t psx_body_mark_s2(uint32_t pf, uint32_t p) { return line_miss<2, 3u>(g_psx_body_cur, pf, Low<2>{p}); }
+uint32_t psx_body_mark_s3(uint32_t pf, uint32_t p) { return line_miss<3, 3u>(g_psx_body_cur, pf, Low<3>{p}); }
+uint32_t psx_body_miss_s0(uint32_t pf, uint32_t p) { return line_miss<0, 0u>(g_psx_body_cur, pf, Low<0>{p}); }
+uint32_t psx_body_miss_s1(uint32_t pf, uint32_t p) { return line_miss<1, 0u>(g_psx_body_cur, pf, Low<1>{p}); }
+uint32_t psx_body_miss_s2(uint32_t pf, uint32_t p) { return line_miss<2, 0u>(g_psx_body_cur, pf, Low<2>{p}); }
+uint32_t psx_body_miss_s3(uint32_t pf, uint32_t p) { return line_miss<3, 0u>(g_psx_body_cur, pf, Low<3>{p}); }
+uint32_t psx_body_lead_k0(uint32_t pf, uint32_t p) { return line_miss<0, 1u>(g_psx_body_cur, pf, High<0>{p}); }
+uint32_t psx_body_lead_k1(uint32_t pf, uint32_t p) { return line_miss<1, 1u>(g_psx_body_cur, pf, High<1>{p}); }
+uint32_t psx_body_lead_k2(uint32_t pf, uint32_t p) { return line_miss<2, 1u>(g_psx_body_cur, pf, High<2>{p}); }
+uint32_t psx_body_lead_k3(uint32_t pf, uint32_t p) { return line_miss<3, 1u>(g_psx_body_cur, pf, High<3>{p}); }
+uint32_t psx_body_keep_k0(uint32_t pf, uint32_t p) { return line_miss<0, 2u>(g_psx_body_cur, pf, High<0>{p}); }
+uint32_t psx_body_keep_k1(uint32_t pf, uint32_t p) { return line_miss<1, 2u>(g_psx_body_cur, pf, High<1>{p}); }
+uint32_t psx_body_keep_k2(uint32_t pf, uint32_t p) { return line_miss<2, 2u>(g_psx_body_cur, pf, High<2>{p}); }
+uint32_t psx_body_keep_k3(uint32_t pf, uint32_t p) { return line_miss<3, 2u>(g_psx_body_cur, pf, High<3>{p}); }
+uint32_t psx_body_mark_k0(uint32_t pf, uint32_t p) { return line_miss<0, 3u>(g_psx_body_cur, pf, High<0>{p}); }
+uint32_t psx_body_mark_k1(uint32_t pf, uint32_t p) { return line_miss<1, 3u>(g_psx_body_cur, pf, High<1>{p}); }
+uint32_t psx_body_mark_k2(uint32_t pf, uint32_t p) { return line_miss<2, 3u>(g_psx_body_cur, pf, High<2>{p}); }
+uint32_t psx_body_mark_k3(uint32_t pf, uint32_t p) { return line_miss<3, 3u>(g_psx_body_cur, pf, High<3>{p}); }
+uint32_t psx_body_miss_k0(uint32_t pf, uint32_t p) { return line_miss<0, 0u>(g_psx_body_cur, pf, High<0>{p}); }
+uint32_t psx_body_miss_k1(uint32_t pf, uint32_t p) { return line_miss<1, 0u>(g_psx_body_cur, pf, High<1>{p}); }
+uint32_t psx_body_miss_k2(uint32_t pf, uint32_t p) { return line_miss<2, 0u>(g_psx_body_cur, pf, High<2>{p}); }
+uint32_t psx_body_miss_k3(uint32_t pf, uint32_t p) { return line_miss<3, 0u>(g_psx_body_cur, pf, High<3>{p}); }
 
 uint32_t psx_body_end_after(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint64_t w)
 {

@@ -27,7 +27,8 @@ static_assert(offsetof(CPUState, load_stall_slot) == offsetof(CPUState, load_sta
 
 /* The clean class (the usual state where a body starts) in one test of the
    40 bytes: entries 0-31 empty, no last or pending register, the
-   no-register entry holding the delay's low byte, the slot any. */
+   no-register entry holding the delay's low byte, the slot on any of
+   entries 0-31 (so that the entry it names is empty). */
 static inline __attribute__((always_inline)) bool psx_body_ld_clean(const CPUState* ctx)
 {
     const uint8_t* st = ctx->load_stall;
@@ -38,9 +39,9 @@ static inline __attribute__((always_inline)) bool psx_body_ld_clean(const CPUSta
     memcpy(&w3, st + 24, 8);
     memcpy(&t, st + 32, 8);
     // the no-register entry against the delay's low byte, the last and the
-    // pending register against none, the slot masked out
+    // pending register against none, the slot's bits above entry 31
     const uint32_t rest =
-        ((uint32_t)t ^ (uint32_t)(uint8_t)(t >> 32) ^ PSX_CPU_NO_LOAD_REG * 0x01010000u) & 0xFFFF00FFu;
+        ((uint32_t)t ^ (uint32_t)(uint8_t)(t >> 32) ^ PSX_CPU_NO_LOAD_REG * 0x01010000u) & 0xFFFFE0FFu;
     return ((w0 | w1 | w2 | w3) | rest) == 0;
 }
 

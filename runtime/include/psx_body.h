@@ -41,8 +41,8 @@
 
 /* Load-delay classes. Clean: no load pending, entries 0-31 empty, the
    committed-none entry holding the pending delay and last_load_reg none
-   (the slot any). Pending d: a RAM load into d just issued (delay 5, slot
-   0, entries 0-31 empty). Shadow d, f: the slot d holds f free cycles,
+   (the slot any of entries 0-31). Pending d: a RAM load into d just
+   issued (delay 5, slot 0, entries 0-31 empty). Shadow d, f: the slot d holds f free cycles,
    nothing pending, the other entries 0-31 empty, delay 5. */
 #define PSX_LD_CLEAN 0u
 #define PSX_LD_PENDING(d) ((uint32_t)(d))
@@ -361,6 +361,25 @@ uint32_t psx_body_miss_k0(uint32_t pf, uint32_t p);
 uint32_t psx_body_miss_k1(uint32_t pf, uint32_t p);
 uint32_t psx_body_miss_k2(uint32_t pf, uint32_t p);
 uint32_t psx_body_miss_k3(uint32_t pf, uint32_t p);
+/* The short entries for a point of kind 2 (keep) and of kind 3 (mark)
+   without PSX_BODY_PACK_SHORT's bit 3, as most are: the entry, not the
+   point, tells the kind. */
+uint32_t psx_body_keep_s0(uint32_t pf, uint32_t p);
+uint32_t psx_body_keep_s1(uint32_t pf, uint32_t p);
+uint32_t psx_body_keep_s2(uint32_t pf, uint32_t p);
+uint32_t psx_body_keep_s3(uint32_t pf, uint32_t p);
+uint32_t psx_body_keep_k0(uint32_t pf, uint32_t p);
+uint32_t psx_body_keep_k1(uint32_t pf, uint32_t p);
+uint32_t psx_body_keep_k2(uint32_t pf, uint32_t p);
+uint32_t psx_body_keep_k3(uint32_t pf, uint32_t p);
+uint32_t psx_body_mark_s0(uint32_t pf, uint32_t p);
+uint32_t psx_body_mark_s1(uint32_t pf, uint32_t p);
+uint32_t psx_body_mark_s2(uint32_t pf, uint32_t p);
+uint32_t psx_body_mark_s3(uint32_t pf, uint32_t p);
+uint32_t psx_body_mark_k0(uint32_t pf, uint32_t p);
+uint32_t psx_body_mark_k1(uint32_t pf, uint32_t p);
+uint32_t psx_body_mark_k2(uint32_t pf, uint32_t p);
+uint32_t psx_body_mark_k3(uint32_t pf, uint32_t p);
 /* The end of a run whose word is not the one it was worked out for: with
    PSX_BODY_COMMIT the emitted commit holds (with PSX_BODY_MISS_AT kept, the
    outcome of that miss), else the rest of its events replayed and the

@@ -7,9 +7,12 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "psx_body.h"
 #include "core/body_carry.h"
+#include "core/body_start.h"
 #include "psx_guest_clock.h"
 #include "psx_timing.h"
 
@@ -59,6 +62,10 @@ TEST(BodyMiss, TheRefillStaysInTheBatchOnlyUpToTheDevicesDistance)
         {"miss_s2 after", nullptr, psx_body_miss_s2, 0x00012348u, 7, 3, 2, true},
         {"miss_s0 after", nullptr, psx_body_miss_s0, 0x00012340u, 11, 31, 3, true},
         {"miss_k3 after", nullptr, psx_body_miss_k3, 0x8001234Cu, 63, 9, 3, true},
+        {"keep_s1", nullptr, psx_body_keep_s1, 0x00010004u, 2, 6, 2, false},
+        {"keep_k0", nullptr, psx_body_keep_k0, 0x801FFFF0u, 33, 31, 2, false},
+        {"mark_s3", nullptr, psx_body_mark_s3, 0x0001000Cu, 62, 4, 3, false},
+        {"mark_k2", nullptr, psx_body_mark_k2, 0x80047298u, 17, 0, 3, false},
     };
     const int32_t active = g_psx_icache_active;
     const uint64_t clock = psx_cycle_count, next = psx_next_service_cycle;
@@ -124,4 +131,80 @@ TEST(BodyMiss, TheRefillStaysInTheBatchOnlyUpToTheDevicesDistance)
     g_psx_cyc_batch = batch;
     g_psx_cyc_batch_limit = limit;
     std::memcpy(g_psx_icache_tv, tags, sizeof tags);
+}
+
+// The usual miss is taken only with the body's word as the run was worked
+// out for, but for the interrupt bit: a word with any flag clear, walked,
+// in another class or with an earlier miss of kind 3 (for a point without
+// the bit of one after it) goes the full way, which, with the line found
+// held, changes nothing.
+TEST(BodyMiss, AWordOtherThanTheRunExpectsTakesTheFullWay)
+{
+    const Case entries[] = {
+        {"lead_w1", psx_body_lead_w1, nullptr, 0x00047294u, 4, 9, 1, false},
+        {"miss_w2", psx_body_miss_w2, nullptr, 0x00010008u, 6, 40, 2, false},
+        {"lead_s0", nullptr, psx_body_lead_s0, 0x00047290u, 0, 5, 1, false},
+        {"keep_s1", nullptr, psx_body_keep_s1, 0x00010004u, 2, 6, 2, false},
+        {"mark_k2", nullptr, psx_body_mark_k2, 0x80047298u, 17, 0, 3, false},
+        {"miss_s3", nullptr, psx_body_miss_s3, 0x0001000Cu, 62, 4, 3, false},
+    };
+    const uint32_t expect = PSX_BODY_EXPECT(PSX_LD_CLEAN);
+    std::vector<uint32_t> words = {expect | PSX_BODY_WALK, expect | PSX_LD_UNKNOWN << PSX_BODY_LD_SHIFT,
+                                   expect | PSX_BODY_MISS_AT | 5u << 23};
+    for (uint32_t bit = 1; bit < PSX_BODY_IRQ; bit <<= 1)
+        words.push_back(expect & ~bit);
+    const int32_t active = g_psx_icache_active;
+    const uint32_t batch = g_psx_cyc_batch;
+    uint32_t tags[1024];
+    std::memcpy(tags, g_psx_icache_tv, sizeof tags);
+    auto ctx = std::make_unique<CPUState>();
+    for (const Case& c : entries) {
+        for (const uint32_t pf : words) {
+            SCOPED_TRACE(std::string(c.name) + " word " + std::to_string(pf));
+            clean_state(ctx.get());
+            for (uint32_t& t : g_psx_icache_tv)
+                t = 1u;
+            const uint32_t at = (c.pc >> 2) & 0x3FFu;
+            g_psx_icache_tv[at] = c.pc;
+            g_psx_icache_active = 1;
+            g_psx_cyc_batch = 31u;
+            PsxBody b = {1000u, 0, 0, 0, ctx.get(), nullptr};
+            PsxBody* const running = g_psx_body_cur;
+            g_psx_body_cur = &b;
+            const uint32_t got =
+                c.whole ? c.whole(pf, PSX_BODY_PACK(c.pc, c.i, c.k, c.kind, 0, PSX_LD_CLEAN, c.after))
+                        : c.short_entry(pf, PSX_BODY_PACK_SHORT(c.pc, c.i, c.k, c.kind, 0, c.after));
+            g_psx_body_cur = running;
+            EXPECT_EQ(got, pf);
+            EXPECT_EQ(g_psx_cyc_batch, 31u);
+            for (uint32_t j = 0; j < 1024; j++)
+                if (g_psx_icache_tv[j] != (j == at ? c.pc : 1u)) {
+                    ADD_FAILURE() << "tag " << j << " changed";
+                    break;
+                }
+            EXPECT_EQ(ctx->load_stall_slot, 9u);
+        }
+    }
+    g_psx_icache_active = active;
+    g_psx_cyc_batch = batch;
+    std::memcpy(g_psx_icache_tv, tags, sizeof tags);
+}
+
+// A lead point's fast path moves only the slot: the entry the slot names is
+// empty in any state of the clean class the run expects, so the slot may
+// not name the no-register entry (which holds the delay) there.
+TEST(BodyMiss, TheCleanClassHasItsSlotOnAnEmptyEntry)
+{
+    const struct {
+        uint8_t slot;
+        bool clean;
+    } cases[] = {{0, true}, {9, true}, {31, true}, {32, false}, {64, false}, {128, false}};
+    auto ctx = std::make_unique<CPUState>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.slot));
+        clean_state(ctx.get());
+        ctx->load_stall_slot = c.slot;
+        EXPECT_EQ(psx_body_ld_clean(ctx.get()), c.clean);
+        EXPECT_EQ(psx_body_ld_class(ctx.get()) == PSX_LD_CLEAN, c.clean);
+    }
 }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "cg_emit.h"
 #include "cg_line_held.h"
@@ -337,9 +339,10 @@ TEST(CodegenAnalysis, PackedMissPointsGiveBackTheirAddressAndRun)
             ASSERT_NE(call, std::string::npos);
             const bool whole =
                 t.compare(call, 20, "pf = psx_body_lead_w") == 0 || t.compare(call, 20, "pf = psx_body_miss_w") == 0;
-            const bool short_form =
-                t.compare(call, 20, "pf = psx_body_lead_s") == 0 || t.compare(call, 20, "pf = psx_body_miss_s") == 0 ||
-                t.compare(call, 20, "pf = psx_body_lead_k") == 0 || t.compare(call, 20, "pf = psx_body_miss_k") == 0;
+            bool short_form = false;
+            for (const char* e : {"lead", "keep", "mark", "miss"})
+                for (const char* f : {"s", "k"})
+                    short_form |= t.compare(call, 20, std::string("pf = psx_body_") + e + "_" + f) == 0;
             if (whole || short_form) {
                 const uint64_t c = std::strtoull(t.c_str() + t.find("(pf, ", call) + 5, nullptr, 16);
                 const uint64_t pk = whole ? c : psx_body_pack_full(uint32_t(c), line >> 2, line);
@@ -363,6 +366,34 @@ TEST(CodegenAnalysis, PackedMissPointsGiveBackTheirAddressAndRun)
         else
             EXPECT_EQ(packed, 0u);
     }
+
+    // loads between the lines: each short point's entry is its kind's, the
+    // kinds 2 and 3 apart unless the point has the bit of one after a miss
+    // of kind 3 (the entry that reads the kind from the point)
+    const uint32_t a4 = addiu(4, 4, 1);
+    std::vector<uint32_t> lw_run = {a4, a4, a4, lw(5, 0, 29), a4, a4, a4, a4, a4, a4, a4, a4,
+                                    a4, a4, lw(7, 4, 29), a4, a4, a4, a4, a4, a4, a4, a4, a4};
+    lw_run.push_back(jr_ra);
+    lw_run.push_back(nop);
+    const CgProgram lp = cg_analyse(image(B, lw_run));
+    ASSERT_EQ(lp.functions.size(), 1u);
+    const std::string lt = cg_emit_function(lp, lp.functions[0]);
+    std::map<std::string, unsigned> seen;
+    for (size_t call = lt.find("pf = psx_body_"); call != std::string::npos; call = lt.find("pf = psx_body_", call + 1)) {
+        const size_t args = lt.find("(pf, 0x", call);
+        if (lt[call + 19] != 's' || args != call + 21)
+            continue;
+        const uint32_t c = uint32_t(std::strtoul(lt.c_str() + args + 5, nullptr, 16));
+        const uint32_t kind = (c >> 1) & 3u;
+        const bool after = (c & 8u) != 0;
+        const std::string entry = lt.substr(call + 14, 4);
+        EXPECT_EQ(entry, kind == 1 ? "lead" : after ? "miss" : kind == 2 ? "keep" : "mark")
+            << std::hex << c << " kind " << kind;
+        seen[entry]++;
+    }
+    // (the run holds points of every short entry)
+    for (const char* e : {"lead", "keep", "mark", "miss"})
+        EXPECT_GT(seen[e], 0u) << e << "\n" << lt;
 }
 
 // A block start inside a line fetches nothing of its own only where every

@@ -623,8 +623,15 @@ void fetch_in_run(Body& r, uint32_t a)
                           (unsigned long long)PSX_BODY_PACK(pc, i, r.cur.k_bound[i], r.cur.kind[i],
                                                             r.cur.first_fetch, r.cur.cls, r.cur.noop_after_miss[i]));
         const char* const form = !short_form ? "w" : pc & 0x80000000u ? "k" : "s";
-        r.line("    " + mark + "pf = psx_body_" + (r.cur.kind[i] == 1 ? "lead_" : "miss_") + form +
-               std::to_string((pc >> 2) & 3u) + "(pf, " + p + ");");
+        // a short point of kind 2 or 3 without the bit of one after a miss
+        // of kind 3 goes to the entry of its kind, which reads no kind
+        const unsigned kind = r.cur.kind[i];
+        const char* const entry = kind == 1                                   ? "lead_"
+                                  : !short_form || r.cur.noop_after_miss[i] ? "miss_"
+                                  : kind == 2                               ? "keep_"
+                                                                            : "mark_";
+        r.line("    " + mark + "pf = psx_body_" + entry + form + std::to_string((pc >> 2) & 3u) + "(pf, " + p +
+               ");");
     } else if (r.cur.kind[i] != 0 && pc <= 0x9FFFFFFFu) {
         r.line("if (__builtin_expect(" + tag + ", 0))");
         r.line("    " + mark + "pf = " + (r.cur.kind[i] == 1 ? "psx_body_lead_b" : "psx_body_miss_b") + "(&b, pf, " +
