@@ -1350,14 +1350,12 @@ PSX_TIMING_FAST void psx_cyc_bb_defer_leave(void)
    The latency by the top set bit's index: at i the one for an unsigned
    operand whose top bit is i - 1. A signed operand's top bit is found in
    v ^ v << 1, one place above that of its folded value v ^ v >> 31, so one
-   table serves both with a load and no branch. The table holds the cycles
-   over 7, masked so the compiler sees the range (7 to 14) and folds a
-   read's wait on it as it does for constants. */
+   table serves both with a load and no branch. */
 PSX_TIMING_FAST uint32_t psx_mult_latency_by_top(uint32_t i)
 {
-    static const uint8_t t[33] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 3, 3, 3,
-                                  3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
-    return 7u + (t[i] & 7u);
+    static const uint8_t t[33] = {7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  10, 10, 10, 10, 10,
+                                  10, 10, 10, 10, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14};
+    return t[i];
 }
 
 PSX_TIMING_FAST uint32_t psx_mult_latency_u_fast(uint32_t operand)
