@@ -240,6 +240,16 @@ static inline int psx_body_unit_set_to(CPUState* ctx, uint32_t k, uint64_t dl, u
     return 1;
 }
 
+/* psx_body_unit_wait where w is known to be more than one cycle (a
+   multiply's latency, which the compiler cannot see, less a few cycles). */
+static inline int psx_body_unit_wait_over(CPUState* ctx, uint32_t k, uint64_t dl, int32_t w)
+{
+    if ((uint64_t)(g_psx_cyc_batch + k) + (uint32_t)w >= dl)
+        return 0;
+    g_psx_cyc_batch += (uint32_t)w;
+    return 1;
+}
+
 /* psx_body_unit_wait where its test is known to pass. */
 static inline void psx_body_unit_waited(CPUState* ctx, int32_t w)
 {
@@ -247,6 +257,12 @@ static inline void psx_body_unit_waited(CPUState* ctx, int32_t w)
         g_psx_cyc_batch += (uint32_t)w;
     else if (w == 1)
         ctx->muldiv_ready_cycle -= 1;
+}
+/* ... and where w is more than one cycle, as for psx_body_unit_wait_over. */
+static inline void psx_body_unit_waited_over(CPUState* ctx, int32_t w)
+{
+    (void)ctx;
+    g_psx_cyc_batch += (uint32_t)w;
 }
 
 #ifdef __cplusplus

@@ -1346,16 +1346,27 @@ PSX_TIMING_FAST void psx_cyc_bb_defer_leave(void)
 }
 
 /* Multiply/divide timing of translated code: the batch goes into the clock
-   (as the runtime's calls do first) and the common outcome is inline. */
+   (as the runtime's calls do first) and the common outcome is inline.
+   The latency by the top set bit's index: at i the one for an unsigned
+   operand whose top bit is i - 1. A signed operand's top bit is found in
+   v ^ v << 1, one place above that of its folded value v ^ v >> 31, so one
+   table serves both with a load and no branch. */
+PSX_TIMING_FAST uint32_t psx_mult_latency_by_top(uint32_t i)
+{
+    static const uint8_t t[33] = {7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  10, 10, 10, 10, 10,
+                                  10, 10, 10, 10, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14};
+    return t[i];
+}
+
 PSX_TIMING_FAST uint32_t psx_mult_latency_u_fast(uint32_t operand)
 {
-    const int z = __builtin_clz(operand | 0x400u);
-    return z < 12 ? 14u : z < 21 ? 10u : 7u;
+    return psx_mult_latency_by_top((31u ^ (uint32_t)__builtin_clz(operand | 0x400u)) + 1u);
 }
 
 PSX_TIMING_FAST uint32_t psx_mult_latency_s_fast(int32_t operand)
 {
-    return psx_mult_latency_u_fast((uint32_t)(operand ^ (operand >> 31)));
+    const uint32_t v = (uint32_t)operand;
+    return psx_mult_latency_by_top(31u ^ (uint32_t)__builtin_clz((v ^ v << 1) | 0x800u));
 }
 
 PSX_TIMING_FAST void psx_muldiv_set_fast(CPUState* ctx, uint32_t latency)

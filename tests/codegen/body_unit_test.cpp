@@ -97,7 +97,7 @@ TEST(BodyUnit, TheSetsSharedTestPassesOnlyWhereItsReadsWouldHave)
     for (uint32_t cls : {PSX_LD_CLEAN, PSX_LD_SHADOW(4, 5), PSX_LD_SHADOW(8, 3)})
     for (uint32_t at : {0u, 8u, 12u})
     for (uint32_t op : {0x00850018u, 0x00850019u, 0x0085001Au, 0x0085001Bu})
-        for (unsigned nops = 0; nops < 3; nops++) {
+        for (unsigned nops = 0; nops < 7; nops++) {
             std::vector<CgInsn> v;
             uint32_t pc = 0x80010000u + at;
             v.push_back(cg_decode(pc, op));
@@ -137,6 +137,16 @@ TEST(BodyUnit, TheSetsSharedTestPassesOnlyWhereItsReadsWouldHave)
                                                       : psx_body_unit_wait(&apart.ctx, kr, dl, w));
                     const uint32_t batch_apart = g_psx_cyc_batch;
                     const uint64_t ready_apart = apart.ctx.muldiv_ready_cycle;
+                    // a multiply's read soon after its set: the wait's test
+                    // as the plain add
+                    const bool over = cg_unit_waits_over(up);
+                    if (over && !across) {
+                        Machine m(batch);
+                        ASSERT_EQ(psx_body_unit_set(&m.ctx, ks, dl, latency), set);
+                        EXPECT_EQ(set && psx_body_unit_wait_over(&m.ctx, kr, dl, w), waited);
+                        EXPECT_EQ(g_psx_cyc_batch, batch_apart);
+                        EXPECT_EQ(m.ctx.muldiv_ready_cycle, ready_apart);
+                    }
                     Machine shared(batch);
                     if (!psx_body_unit_set_to(&shared.ctx, ks, dl, latency, up.reach)) {
                         EXPECT_EQ(shared.ctx.muldiv_ready_cycle, kReady);
@@ -147,7 +157,10 @@ TEST(BodyUnit, TheSetsSharedTestPassesOnlyWhereItsReadsWouldHave)
                     }
                     // the generator's wait: from the pair's cycles between
                     g_psx_cyc_batch += commit;
-                    psx_body_unit_waited(&shared.ctx, int32_t(latency) - int32_t(up.d));
+                    if (over)
+                        psx_body_unit_waited_over(&shared.ctx, int32_t(latency) - int32_t(up.d));
+                    else
+                        psx_body_unit_waited(&shared.ctx, int32_t(latency) - int32_t(up.d));
                     ASSERT_TRUE(set && waited);
                     EXPECT_EQ(g_psx_cyc_batch, batch_apart);
                     EXPECT_EQ(shared.ctx.muldiv_ready_cycle, ready_apart);
@@ -180,7 +193,7 @@ TEST(BodyUnit, OnlyReadsWithRegisterStepsSinceTheSetShareItsTest)
             ASSERT_EQ(p.functions.size(), 1u);
             const std::string t = cg_emit_function(p, p.functions[0]);
             EXPECT_EQ(t.find("psx_body_unit_set_to(") != std::string::npos, c.shared) << std::hex << c.between;
-            EXPECT_EQ(t.find("psx_body_unit_waited(") != std::string::npos, c.shared) << std::hex << c.between;
+            EXPECT_EQ(t.find("psx_body_unit_waited") != std::string::npos, c.shared) << std::hex << c.between;
             EXPECT_NE(t.find("psx_gen_"), std::string::npos);
         }
 }

@@ -979,8 +979,10 @@ TEST_F(TimingRunsTest, ReplayedByteLoadKeepsTheBytePathsBookkeeping)
 // entry, with the batch empty or not, the result ready or not, scaled time.
 TEST_F(TimingRunsTest, InlineMultiplyDivideTimingMatchesTheCalls)
 {
+    // each class's bounds on both signs (as signed: -0x801, -0x100000 and
+    // -0x100001 after -0x800)
     for (uint32_t v : {0u, 1u, 0x3FFu, 0x400u, 0x7FFu, 0x800u, 0xFFFFFu, 0x100000u, 0x7FFFFFFFu, 0x80000000u,
-                       0xFFFFF800u, 0xFFFFFFFFu}) {
+                       0xFFFFF800u, 0xFFFFF7FFu, 0xFFF00000u, 0xFFEFFFFFu, 0xFFFFFFFFu}) {
         EXPECT_EQ(psx_mult_latency_u_fast(v), psx_mult_latency_u(v)) << std::hex << v;
         EXPECT_EQ(psx_mult_latency_s_fast(int32_t(v)), psx_mult_latency_s(int32_t(v))) << std::hex << v;
     }

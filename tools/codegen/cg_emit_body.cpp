@@ -830,7 +830,7 @@ void effect_in_run(Body& r, const CgInsn& in)
         set_reg(r, in.rd, in.op == CgOp::Mfhi ? (local ? "ghi" : "ctx->hi") : (local ? "glo" : "ctx->lo"));
         const CgRun::UnitPair& up = r.cur.pair[r.ri];
         std::string test = "!psx_body_unit_read(ctx, " + std::to_string(kt) + "u, b.dl)";
-        std::string w;
+        std::string w, over;
         if (up.paired || up.fetched) {
             // the set earlier in the run: the wait is its latency less the
             // cycles between (a divide's known, a multiply's from the
@@ -838,8 +838,9 @@ void effect_in_run(Body& r, const CgInsn& in)
             w = up.latency ? std::to_string(int32_t(up.latency) - int32_t(up.d))
                 : up.d >= 14 ? std::string("0")
                              : "(int32_t)ml - " + std::to_string(up.d);
+            over = cg_unit_waits_over(up) ? "_over" : "";
             if (up.paired)
-                test = "!psx_body_unit_wait(ctx, " + std::to_string(kt) + "u, b.dl, " + w + ")";
+                test = "!psx_body_unit_wait" + over + "(ctx, " + std::to_string(kt) + "u, b.dl, " + w + ")";
         }
         const std::string slow = "pf = psx_body_muldiv_read(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) + ");";
         if ((r.waited != 0 && r.waited == r.ri) || (r.carried && r.ri == 0)) {
@@ -850,7 +851,7 @@ void effect_in_run(Body& r, const CgInsn& in)
                         "uw = 0, pf = " + apart + "ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) +
                             (up.paired ? ", " + w : std::string()) + ");");
             r.line("else");
-            r.line("    psx_body_unit_waited(ctx, " + w + ");");
+            r.line("    psx_body_unit_waited" + over + "(ctx, " + w + ");");
             break;
         }
         call_out_if(r, "", "if (__builtin_expect(" + test + ", 0))", slow);

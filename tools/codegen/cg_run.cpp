@@ -327,6 +327,8 @@ CgRun cg_work_out_run(const std::vector<CgInsn>& insns, bool first_fetch, uint32
     return r;
 }
 
+bool cg_unit_waits_over(const CgRun::UnitPair& up) { return up.latency == 0 && up.d + 2u <= 7u; }
+
 CgRun::UnitPair cg_unit_pair_across(const CgRun& before, unsigned set, CgOp op, const CgRun& after)
 {
     CgRun::UnitPair up = unit_pair(before.end.charge - before.kt[set] + after.kt[0], op);

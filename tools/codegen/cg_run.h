@@ -98,3 +98,7 @@ CgRun cg_work_out_run(const std::vector<CgInsn>& insns, bool first_fetch, uint32
 // cycles between as where before's outcome is as worked out (its commit)
 // and no fetch between misses.
 CgRun::UnitPair cg_unit_pair_across(const CgRun& before, unsigned set, CgOp op, const CgRun& after);
+
+// A pair whose read waits more than one cycle whatever the multiply's
+// latency (7 at least): its wait is the plain add.
+bool cg_unit_waits_over(const CgRun::UnitPair& up);
