@@ -16,6 +16,8 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <type_traits>
+
 #include "gpu/sw_renderer.h"
 #include "gpu/sw_span.h"
 #include "gpu/sw_tri.h"
@@ -720,7 +722,9 @@ struct TwoRowPixels {
 };
 
 // u, v (4096 times, 12 bits up), r, g, b: the planes at row A; dy their
-// steps a row, in memory. edge, step, cols1: TwoRowEdges'.
+// steps a row, in memory. edge, step, cols1: TwoRowEdges'. kTested: the
+// one-load bound is tested (else the caller has shown every row within it).
+template <bool kTested>
 __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
     const uint16_t* page, __m256i& u, __m256i& v, __m256i& r, __m256i& g, __m256i& b, const __m256i (&dy)[5],
     __m256i& edge, __m256i step, __m256i cols1, __m256i clut_lo, __m256i clut_hi, const uint32_t* set_words,
@@ -781,65 +785,83 @@ __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
     "vpminsw 96(%[k]), %[t2], %[t2]\n\t"                         \
     shift                                                        \
     "vpor %[t2], %[px], %[px]\n\t"
-    // Row A's load goes ahead of the test, which takes both rows' offsets
-    // at once (the load stays inside the buffer, as narrow_ok has it); when
-    // either row's lanes pass their sixteen bytes, both rows are gathered.
-    asm(SW_TWO_ROW_OFFSETS("%[draw]")
-        SW_TWO_ROW_LOAD("%[px]", "%[draw]")
-        SW_TWO_ROW_STEP
-        SW_TWO_ROW_OFFSETS("%[t1]")
-        "vpor %[t1], %[draw], %[draw]\n\t"
-        "vptest -96(%[k]), %[draw]\n\t"
-        "jne 1f\n\t"
-        SW_TWO_ROW_LOAD("%[draw]", "%[t1]")
-        "2:\n\t"
-        SW_TWO_ROW_STEP
-        // A's indices in the low words, B's in the high, both nibbles by
-        // one mask, each word's high byte set so that it looks up zero.
-        "vpslld $16, %[draw], %[draw]\n\t"
-        "vpblendw $0xaa, %[draw], %[px], %[px]\n\t"
-        "vpand (%[k2]), %[px], %[px]\n\t"
-        "vpor 64(%[k]), %[px], %[px]\n\t"
-        "vpshufb %[px], %[hi], %[t0]\n\t"
-        "vpshufb %[px], %[lo], %[t1]\n\t"
-        "vpsllw $8, %[t0], %[t0]\n\t"
-        "vpor %[t0], %[t1], %[t1]\n\t"
-        // The texels in t1; the pixels from bit 15 and the set bit.
-        "vpand 64(%[k]), %[t1], %[px]\n\t"
-        "vpor %[set], %[px], %[px]\n\t"
-        SW_TWO_ROW_CHANNEL("r", "dr", "1", "vpsllw $11, %[t1], %[t2]\n\t", "")
-        SW_TWO_ROW_CHANNEL("g", "dg", "7", "vpand -64(%[k2]), %[t1], %[t2]\n\t", "vpsllw $5, %[t2], %[t2]\n\t")
-        SW_TWO_ROW_CHANNEL("b", "db", "2", "vpand -32(%[k2]), %[t1], %[t2]\n\t", "vpsllw $10, %[t2], %[t2]\n\t")
-        // Back to rows; the drawn lanes: opaque texels in each row's span.
-        "vpshufb 32(%[k2]), %[px], %[px]\n\t"
-        "vpermq $0xd8, %[px], %[px]\n\t"
-        "vpcmpeqw (%[k]), %[t1], %[t1]\n\t"
-        "vpshufb 32(%[k2]), %[t1], %[t1]\n\t"
-        "vpermq $0xd8, %[t1], %[t1]\n\t"
-        "vpshufb 64(%[k2]), %[edge], %[t0]\n\t"
-        "vpshufb 96(%[k2]), %[edge], %[t2]\n\t"
-        "vpaddq %[estep], %[edge], %[edge]\n\t"
-        "vpcmpgtw %[t0], %[cols1], %[t0]\n\t"
-        "vpcmpgtw %[t2], %[cols1], %[t2]\n\t"
-        "vpxor %[t2], %[t0], %[t0]\n\t"
-        "vpandn %[t0], %[t1], %[draw]\n\t"
-        SW_TWO_ROW_COLD_BEGIN
-        // row B from its offsets, then row A's again, a row back
-        "1:\n\t"
-        SW_TWO_ROW_GATHER("%[draw]")
-        "vpsubd %[du], %[u], %[u]\n\t"
-        "vpsubd %[dv], %[v], %[v]\n\t"
-        SW_TWO_ROW_OFFSETS("%[t1]")
-        SW_TWO_ROW_GATHER("%[px]")
-        SW_TWO_ROW_STEP
-        "jmp 2b\n\t"
-        SW_TWO_ROW_COLD_END
-        : [u] "+x"(u), [v] "+x"(v), [r] "+x"(r), [g] "+x"(g), [b] "+x"(b), [edge] "+x"(edge), [px] "=&x"(px),
-          [draw] "=&x"(draw), [t0] "=&x"(t0), [t1] "=&x"(t1), [t2] "=&x"(t2)
-        : [cols1] "x"(cols1), [estep] "x"(step), [lo] "x"(clut_lo), [hi] "x"(clut_hi), [page] "r"(page),
-          [k] "r"(near_a), [k2] "r"(near_b), [du] "m"(dy[0]), [dv] "m"(dy[1]), [dr] "m"(dy[2]), [dg] "m"(dy[3]), [db] "m"(dy[4]),
-          [set] "m"(*(const __m256i*)set_words)
-        : "cc", "rsi");
+    // Both rows' indices to their pixels and drawn lanes.
+#define SW_TWO_ROW_PIXELS                                        \
+    SW_TWO_ROW_STEP                                              \
+    /* A's indices in the low words, B's in the high, both nibbles by \
+       one mask, each word's high byte set so that it looks up zero. */ \
+    "vpslld $16, %[draw], %[draw]\n\t"                          \
+    "vpblendw $0xaa, %[draw], %[px], %[px]\n\t"                 \
+    "vpand (%[k2]), %[px], %[px]\n\t"                           \
+    "vpor 64(%[k]), %[px], %[px]\n\t"                           \
+    "vpshufb %[px], %[hi], %[t0]\n\t"                           \
+    "vpshufb %[px], %[lo], %[t1]\n\t"                           \
+    "vpsllw $8, %[t0], %[t0]\n\t"                               \
+    "vpor %[t0], %[t1], %[t1]\n\t"                              \
+    /* The texels in t1; the pixels from bit 15 and the set bit. */ \
+    "vpand 64(%[k]), %[t1], %[px]\n\t"                          \
+    "vpor %[set], %[px], %[px]\n\t"                             \
+    SW_TWO_ROW_CHANNEL("r", "dr", "1", "vpsllw $11, %[t1], %[t2]\n\t", "") \
+    SW_TWO_ROW_CHANNEL("g", "dg", "7", "vpand -64(%[k2]), %[t1], %[t2]\n\t", "vpsllw $5, %[t2], %[t2]\n\t") \
+    SW_TWO_ROW_CHANNEL("b", "db", "2", "vpand -32(%[k2]), %[t1], %[t2]\n\t", "vpsllw $10, %[t2], %[t2]\n\t") \
+    /* Back to rows; the drawn lanes: opaque texels in each row's span. */ \
+    "vpshufb 32(%[k2]), %[px], %[px]\n\t"                       \
+    "vpermq $0xd8, %[px], %[px]\n\t"                            \
+    "vpcmpeqw (%[k]), %[t1], %[t1]\n\t"                         \
+    "vpshufb 32(%[k2]), %[t1], %[t1]\n\t"                       \
+    "vpermq $0xd8, %[t1], %[t1]\n\t"                            \
+    "vpshufb 64(%[k2]), %[edge], %[t0]\n\t"                     \
+    "vpshufb 96(%[k2]), %[edge], %[t2]\n\t"                     \
+    "vpaddq %[estep], %[edge], %[edge]\n\t"                     \
+    "vpcmpgtw %[t0], %[cols1], %[t0]\n\t"                       \
+    "vpcmpgtw %[t2], %[cols1], %[t2]\n\t"                       \
+    "vpxor %[t2], %[t0], %[t0]\n\t"                             \
+    "vpandn %[t0], %[t1], %[draw]\n\t"
+#define SW_TWO_ROW_OPERANDS                                                                                     \
+    : [u] "+x"(u), [v] "+x"(v), [r] "+x"(r), [g] "+x"(g), [b] "+x"(b), [edge] "+x"(edge), [px] "=&x"(px),     \
+      [draw] "=&x"(draw), [t0] "=&x"(t0), [t1] "=&x"(t1), [t2] "=&x"(t2)                                       \
+    : [cols1] "x"(cols1), [estep] "x"(step), [lo] "x"(clut_lo), [hi] "x"(clut_hi), [page] "r"(page),          \
+      [k] "r"(near_a), [k2] "r"(near_b), [du] "m"(dy[0]), [dv] "m"(dy[1]), [dr] "m"(dy[2]), [dg] "m"(dy[3]),   \
+      [db] "m"(dy[4]), [set] "m"(*(const __m256i*)set_words)                                                   \
+    : "cc", "rsi"
+    if constexpr (kTested) {
+        // Row A's load goes ahead of the test, which takes both rows' offsets
+        // at once (the load stays inside the buffer, as narrow_ok has it); when
+        // either row's lanes pass their sixteen bytes, both rows are gathered.
+        asm(SW_TWO_ROW_OFFSETS("%[draw]")
+            SW_TWO_ROW_LOAD("%[px]", "%[draw]")
+            SW_TWO_ROW_STEP
+            SW_TWO_ROW_OFFSETS("%[t1]")
+            "vpor %[t1], %[draw], %[draw]\n\t"
+            "vptest -96(%[k]), %[draw]\n\t"
+            "jne 1f\n\t"
+            SW_TWO_ROW_LOAD("%[draw]", "%[t1]")
+            "2:\n\t"
+            SW_TWO_ROW_PIXELS
+            SW_TWO_ROW_COLD_BEGIN
+            // row B from its offsets, then row A's again, a row back
+            "1:\n\t"
+            SW_TWO_ROW_GATHER("%[draw]")
+            "vpsubd %[du], %[u], %[u]\n\t"
+            "vpsubd %[dv], %[v], %[v]\n\t"
+            SW_TWO_ROW_OFFSETS("%[t1]")
+            SW_TWO_ROW_GATHER("%[px]")
+            SW_TWO_ROW_STEP
+            "jmp 2b\n\t"
+            SW_TWO_ROW_COLD_END
+            SW_TWO_ROW_OPERANDS);
+    } else {
+        // Every row's lanes within their sixteen bytes (as the caller has shown).
+        asm(SW_TWO_ROW_OFFSETS("%[draw]")
+            SW_TWO_ROW_LOAD("%[px]", "%[draw]")
+            SW_TWO_ROW_STEP
+            SW_TWO_ROW_OFFSETS("%[t1]")
+            SW_TWO_ROW_LOAD("%[draw]", "%[t1]")
+            SW_TWO_ROW_PIXELS
+            SW_TWO_ROW_OPERANDS);
+    }
+#undef SW_TWO_ROW_PIXELS
+#undef SW_TWO_ROW_OPERANDS
 #undef SW_TWO_ROW_OFFSETS
 #undef SW_TWO_ROW_LOAD
 #undef SW_TWO_ROW_STEP
@@ -858,6 +880,7 @@ struct BlockStart {
     static constexpr int kPlanes = kKind == 1 ? 5 : 2;
     __m256i at[kPlanes], dy[kPlanes];
     NarrowEdges edges;
+    int v_across_u_down;  // the two-row kind's: v's step across or'ed with u's down
     uint16_t* line;       // the first row's block
     uint16_t* turn_line;  // the middle vertex's row
     int turn_rows;        // its rows after the first
@@ -991,6 +1014,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline void block_sta
         else
             s.dy[c] = _mm256_set1_epi32(l[2][kLane[c]]);
     }
+    if constexpr (kStoredSteps) s.v_across_u_down = l[1][kLane[1]] | l[2][kLane[0]];
     const size_t stride = t.stride;
     s.line = t.pixels + (size_t)tri.first * stride + bx0;
     s.turn_rows = turn - tri.first;
@@ -1240,42 +1264,63 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline void textured_
         const __m256i* near_a = (const __m256i*)kBlockConstTable.v + kZero;
         const __m256i* near_b = (const __m256i*)kBlockConstTable.v + kWordNibbles;
         asm("" : "+r"(near_a), "+r"(near_b));
-        for (;; y += 2, line += 2 * stride) {
-            if (__builtin_expect(line == turn_pass, 0)) {
-                if (turn_b) {
-                    two_rows.turn_at_b();
-                    turn_pass = line + 2 * stride;
-                    turn_b = false;
-                } else {
-                    two_rows.turn_at_a();
+        // The passes, with or without the one-load test: a copy of the
+        // loop each. The state the loop steps comes in by value, so that
+        // it stays in registers.
+        auto passes = [&](auto tested, TwoRowEdges two_rows, uint16_t* line, int y, __m256i pu, __m256i pv,
+                          __m256i pr, __m256i pg, __m256i pb, uint16_t* turn_pass, bool turn_b)
+            __attribute__((target("avx2"), always_inline)) {
+            for (;; y += 2, line += 2 * stride) {
+                if (__builtin_expect(line == turn_pass, 0)) {
+                    if (turn_b) {
+                        two_rows.turn_at_b();
+                        turn_pass = line + 2 * stride;
+                        turn_b = false;
+                    } else {
+                        two_rows.turn_at_a();
+                    }
                 }
-            }
-            const TwoRowPixels pass = two_row_pass(page, pu, pv, pr, pg, pb, steps, two_rows.edge, two_rows.step,
-                                                   two_rows.cols1, clut_lo, clut_hi, g_sw.set_words, near_a, near_b);
-            const __m256i px = pass.px, draw = pass.draw;
-            // Both rows by one blend.
-            auto put_both = [&]() __attribute__((target("avx2"), always_inline)) {
-                const __m256i old = _mm256_inserti128_si256(
-                    _mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)line)),
-                    _mm_loadu_si128((const __m128i*)(line + stride)), 1);
-                const __m256i both = _mm256_blendv_epi8(old, px, draw);
-                _mm_storeu_si128((__m128i*)line, _mm256_castsi256_si128(both));
-                _mm_storeu_si128((__m128i*)(line + stride), _mm256_extracti128_si256(both, 1));
-                if (kMark) {
-                    const uint32_t drawn = (uint32_t)_mm256_movemask_epi8(draw);
-                    if (drawn & 0xFFFF) gpu_vram_dirty_mark_row_impl(y);
-                    if (drawn >> 16) gpu_vram_dirty_mark_row_impl(y + 1);
+                const TwoRowPixels pass = two_row_pass<decltype(tested)::value>(
+                    page, pu, pv, pr, pg, pb, steps, two_rows.edge, two_rows.step, two_rows.cols1, clut_lo, clut_hi,
+                    g_sw.set_words, near_a, near_b);
+                const __m256i px = pass.px, draw = pass.draw;
+                // Both rows by one blend.
+                auto put_both = [&]() __attribute__((target("avx2"), always_inline)) {
+                    const __m256i old = _mm256_inserti128_si256(
+                        _mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)line)),
+                        _mm_loadu_si128((const __m128i*)(line + stride)), 1);
+                    const __m256i both = _mm256_blendv_epi8(old, px, draw);
+                    _mm_storeu_si128((__m128i*)line, _mm256_castsi256_si128(both));
+                    _mm_storeu_si128((__m128i*)(line + stride), _mm256_extracti128_si256(both, 1));
+                    if (kMark) {
+                        const uint32_t drawn = (uint32_t)_mm256_movemask_epi8(draw);
+                        if (drawn & 0xFFFF) gpu_vram_dirty_mark_row_impl(y);
+                        if (drawn >> 16) gpu_vram_dirty_mark_row_impl(y + 1);
+                    }
+                };
+                if (__builtin_expect(line == last_pass, 0)) {
+                    if (odd)
+                        put(line, _mm256_castsi256_si128(px), _mm256_castsi256_si128(draw), y);
+                    else
+                        put_both();
+                    break;
                 }
-            };
-            if (__builtin_expect(line == last_pass, 0)) {
-                if (odd)
-                    put(line, _mm256_castsi256_si128(px), _mm256_castsi256_si128(draw), y);
-                else
-                    put_both();
-                break;
+                put_both();
             }
-            put_both();
-        }
+        };
+        // The test may be left out where u is the same down the rows and
+        // v across them: every row's byte offsets from lane 0's are then
+        // the first row's (v's row bits the same in every lane), and the
+        // first row's test stands for all.
+        const __m256i ub = _mm256_srli_epi32(pu, 25);
+        if (__builtin_expect(s.v_across_u_down == 0 &&
+                                 _mm256_testz_si256(
+                                     _mm256_sub_epi32(ub, _mm256_broadcastd_epi32(_mm256_castsi256_si128(ub))),
+                                     near_a[kPastFifteen - kZero]),
+                             1))
+            passes(std::false_type{}, two_rows, line, y, pu, pv, pr, pg, pb, turn_pass, turn_b);
+        else
+            passes(std::true_type{}, two_rows, line, y, pu, pv, pr, pg, pb, turn_pass, turn_b);
     } else {
         uint16_t* stop = turn_line;
         for (;; ++y, line += stride) {

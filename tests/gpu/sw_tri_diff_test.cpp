@@ -866,6 +866,46 @@ TEST_F(SwTriangleDiff, NarrowRowsWithinAndPastSixteenBytesMeet) {
     sw::g_tri_avx2 = host;
 }
 
+// The two-row pass leaves out its one-load test only where no row can fail
+// it. Shaded triangles on the 4-bit page whose right edge is upright (every
+// row draws its last column): where u is the same down the rows and v
+// across them, within sixteen bytes or just past them; and where a row
+// other than the first fails the test, by u's step down (lane 0, left of
+// the triangle, wraps below 0) or by v's step across (the lanes cross a
+// texel row). Every form.
+TEST_F(SwTriangleDiff, NarrowPassesLeaveOutTheOneLoadTestOnlyWhereNoRowFails) {
+    struct Case {
+        const char* what;
+        int us[3], vs[3];
+    };
+    static const Case kCases[] = {
+        {"u across, within sixteen bytes", {0, 8, 8}, {20, 20, 28}},
+        {"u across, lane 7 at byte 15", {0, 34, 34}, {20, 20, 28}},
+        {"u across, lane 7 at byte 16", {0, 36, 36}, {20, 20, 28}},
+        {"u across, mirrored", {40, 32, 32}, {20, 20, 28}},
+        {"u down, lane 0 wraps below 0", {4, 12, 4}, {20, 20, 28}},
+        {"v across, lanes cross a row", {0, 8, 8}, {20, 21, 29}},
+    };
+    const int host = sw::g_tri_avx2;
+    for (int form = host; form >= 0; --form) {
+        sw::g_tri_avx2 = form;
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(form_name(form)) + ": " + c.what);
+            plain_scene(200, 100, 160);
+            RefPrim p = page_triangle(RefPrim::kShadedTextured, 109);
+            const int xs[3] = {101, 109, 109};
+            for (int k = 0; k < 3; ++k) p.xs[k] = xs[k], p.us[k] = c.us[k], p.vs[k] = c.vs[k];
+            const std::vector<uint16_t> before = ref.vram;
+            draw(p);
+            const long at = first_difference(vram, ref.vram.data(), ref.vram.size());
+            ASSERT_LT(at, 0) << "VRAM (" << at % 1024 << "," << at / 1024 << ") is 0x" << std::hex << vram[at]
+                             << ", the reference 0x" << ref.vram[at];
+            ASSERT_GE(first_difference(before.data(), ref.vram.data(), ref.vram.size()), 0);
+        }
+    }
+    sw::g_tri_avx2 = host;
+}
+
 }  // namespace
 
 namespace {
