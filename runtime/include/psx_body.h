@@ -463,8 +463,11 @@ static inline __attribute__((noinline, cold)) uint32_t psx_body_unit_wait_apart(
 }
 /* The read of such a pair with fetches between, where the set's shared test
    failed or a fetch missed (the cycles between then differ): the read as
-   where it shares no test. */
-static inline __attribute__((noinline, cold)) uint32_t psx_body_unit_read_apart(CPUState* ctx, PsxBody* b, uint32_t pf,
+   where it shares no test. Not cold: a taken miss before the read marks
+   uw, so in a program that outgrows the guest's cache most of these calls
+   run, and their blocks, with the code after them, cost far fewer host
+   cache misses in the body's own code than in the cold section. */
+static inline __attribute__((noinline)) uint32_t psx_body_unit_read_apart(CPUState* ctx, PsxBody* b, uint32_t pf,
                                                                                 uint32_t pc, uint32_t info, uint32_t at)
 {
     if (psx_body_unit_read(ctx, at >> 8 & 0xFFFFu, b->dl))
