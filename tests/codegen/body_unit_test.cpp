@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "cg_emit.h"
@@ -31,6 +32,21 @@ struct Machine {
     }
     ~Machine() { g_psx_cyc_batch = 0, psx_cycle_count = 0; }
 };
+
+// The generated text of a one-function program of these words at 0x10000.
+std::string emit_words(const std::vector<uint32_t>& w)
+{
+    CgImage im;
+    im.base = im.entry = 0x10000;
+    im.bytes.resize(w.size() * 4);
+    std::memcpy(im.bytes.data(), w.data(), im.bytes.size());
+    const CgProgram p = cg_analyse(im);
+    if (p.functions.size() != 1u) {
+        ADD_FAILURE() << p.functions.size() << " functions";
+        return {};
+    }
+    return cg_emit_function(p, p.functions[0]);
+}
 
 } // namespace
 
@@ -185,13 +201,8 @@ TEST(BodyUnit, OnlyReadsWithRegisterStepsSinceTheSetShareItsTest)
         for (uint32_t op : {0x0085001Au, 0x00850018u}) { // div, mult $a0, $a1
             // the set, the step and the read in one cache line
             const std::vector<uint32_t> w = {op, c.between, 0x00001012u /* mflo $v0 */, 0x03E00008u, 0};
-            CgImage im;
-            im.base = im.entry = 0x10000;
-            im.bytes.resize(w.size() * 4);
-            std::memcpy(im.bytes.data(), w.data(), im.bytes.size());
-            const CgProgram p = cg_analyse(im);
-            ASSERT_EQ(p.functions.size(), 1u);
-            const std::string t = cg_emit_function(p, p.functions[0]);
+            const std::string t = emit_words(w);
+            ASSERT_FALSE(t.empty());
             EXPECT_EQ(t.find("psx_body_unit_set_to(") != std::string::npos, c.shared) << std::hex << c.between;
             EXPECT_EQ(t.find("psx_body_unit_waited") != std::string::npos, c.shared) << std::hex << c.between;
             EXPECT_NE(t.find("psx_gen_"), std::string::npos);
@@ -215,13 +226,8 @@ TEST(BodyUnit, AReadStartingTheNextRunSharesItsSetsTest)
         // lw $a0 two words before a line; mult $t5, $a0 first in the line
         const std::vector<uint32_t> w = {0, 0, 0x8FA40000u, 0x25080001u, 0x01A40018u, c.between,
                                          0x00002012u /* mflo $a0 */, 0x03E00008u, 0};
-        CgImage im;
-        im.base = im.entry = 0x10000;
-        im.bytes.resize(w.size() * 4);
-        std::memcpy(im.bytes.data(), w.data(), im.bytes.size());
-        const CgProgram p = cg_analyse(im);
-        ASSERT_EQ(p.functions.size(), 1u);
-        const std::string t = cg_emit_function(p, p.functions[0]);
+        const std::string t = emit_words(w);
+        ASSERT_FALSE(t.empty());
         SCOPED_TRACE(t);
         EXPECT_EQ(t.find("psx_body_unit_set_to(") != std::string::npos, c.shared) << std::hex << c.between;
         // a run's slow end marks the read before any of its ways

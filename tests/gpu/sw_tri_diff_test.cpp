@@ -464,6 +464,17 @@ protected:
         ref.draw(p);
     }
 
+    // p drawn by both, pixel for pixel the same, and drawing something (or
+    // the case proves nothing).
+    void draw_matching(const RefPrim& p) {
+        const std::vector<uint16_t> before = ref.vram;
+        draw(p);
+        const long at = first_difference(vram, ref.vram.data(), ref.vram.size());
+        ASSERT_LT(at, 0) << "VRAM (" << at % 1024 << "," << at / 1024 << ") is 0x" << std::hex << vram[at]
+                         << ", the reference 0x" << ref.vram[at];
+        ASSERT_GE(first_difference(before.data(), ref.vram.data(), ref.vram.size()), 0);
+    }
+
     // Rounds of narrow triangles in every form the host has: AVX-512,
     // AVX2, SSE2.
     void run_narrow_every_form(int rounds) {
@@ -853,12 +864,7 @@ TEST_F(SwTriangleDiff, NarrowRowsWithinAndPastSixteenBytesMeet) {
                     const int xs[3] = {101, 109, 109}, us[3] = {u0, u0 + across, u0 + across + down};
                     const int vs[3] = {20, 20, 28};
                     for (int k = 0; k < 3; ++k) p.xs[k] = xs[k], p.us[k] = us[k], p.vs[k] = vs[k];
-                    const std::vector<uint16_t> before = ref.vram;
-                    draw(p);
-                    const long at = first_difference(vram, ref.vram.data(), ref.vram.size());
-                    ASSERT_LT(at, 0) << "VRAM (" << at % 1024 << "," << at / 1024 << ") is 0x" << std::hex
-                                     << vram[at] << ", the reference 0x" << ref.vram[at];
-                    ASSERT_GE(first_difference(before.data(), ref.vram.data(), ref.vram.size()), 0);
+                    ASSERT_NO_FATAL_FAILURE(draw_matching(p));
                 }
             }
         }
@@ -895,12 +901,7 @@ TEST_F(SwTriangleDiff, NarrowPassesLeaveOutTheOneLoadTestOnlyWhereNoRowFails) {
             RefPrim p = page_triangle(RefPrim::kShadedTextured, 109);
             const int xs[3] = {101, 109, 109};
             for (int k = 0; k < 3; ++k) p.xs[k] = xs[k], p.us[k] = c.us[k], p.vs[k] = c.vs[k];
-            const std::vector<uint16_t> before = ref.vram;
-            draw(p);
-            const long at = first_difference(vram, ref.vram.data(), ref.vram.size());
-            ASSERT_LT(at, 0) << "VRAM (" << at % 1024 << "," << at / 1024 << ") is 0x" << std::hex << vram[at]
-                             << ", the reference 0x" << ref.vram[at];
-            ASSERT_GE(first_difference(before.data(), ref.vram.data(), ref.vram.size()), 0);
+            ASSERT_NO_FATAL_FAILURE(draw_matching(p));
         }
     }
     sw::g_tri_avx2 = host;
@@ -1123,13 +1124,7 @@ TEST_F(SwTriangleDiff, NarrowTrianglesOverTheirOwnPage) {
                     p.us[k] = place.u0 + 4 * (xs[k] - 644);
                     p.vs[k] = place.v0 + (ys[k] - 50);
                 }
-                const std::vector<uint16_t> before = ref.vram;
-                draw(p);
-                const long at = first_difference(vram, ref.vram.data(), ref.vram.size());
-                ASSERT_LT(at, 0) << "VRAM (" << at % 1024 << "," << at / 1024 << ") is 0x" << std::hex << vram[at]
-                                 << ", the reference 0x" << ref.vram[at];
-                // The triangle drew, or the case proves nothing.
-                ASSERT_GE(first_difference(before.data(), ref.vram.data(), ref.vram.size()), 0);
+                ASSERT_NO_FATAL_FAILURE(draw_matching(p));
             }
         }
     }
