@@ -967,6 +967,11 @@ uint32_t psx_body_end(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint3
     return end_off(ctx, b, pf, pc, info);
 }
 
+uint32_t psx_body_end_missed(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info)
+{
+    return psx_body_end(ctx, b, pf, pc, info);
+}
+
 void psx_body_leave(void)
 {
     g_psx_body_carry = 0;

@@ -330,8 +330,11 @@ PSX_BODY_COLD uint32_t psx_body_sync(CPUState* ctx, PsxBody* b, uint32_t pf, uin
                        int through);
 /* A fetch of a run found to miss: where packs the run's info (bits 0-31)
    and the fetch's point (PSX_RUN_AT, bits 32-63); the fetch is at the
-   point's instruction. */
-PSX_BODY_COLD uint32_t psx_body_miss(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t run_pc, uint64_t where);
+   point's instruction. Not cold: its points are those a replay alone
+   takes (or above the cached segments), few, and most of them run where a
+   program outgrows the guest's cache; their run's end then runs too
+   (psx_body_end_missed). */
+uint32_t psx_body_miss(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t run_pc, uint64_t where);
 /* The same for a fetch at pc, of a run in cached memory (below 0xA0000000),
    whose point's kind is not 0: the generator knows both. Not cold, nor is
    psx_body_miss_lead: where a program outgrows the guest's cache a good
@@ -401,6 +404,10 @@ uint32_t psx_body_mark_k3(uint32_t pf, uint32_t p);
    outcome of that miss), else the rest of its events replayed and the
    class found again. */
 PSX_BODY_COLD uint32_t psx_body_end(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info);
+/* psx_body_end for a run with a psx_body_miss point, which walks the run
+   where taken: not cold, so that the end's block sits in the body's own
+   code beside the miss's. */
+uint32_t psx_body_end_missed(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info);
 /* psx_body_end for a run worked out from the clean class at a resume
    point, where the callee's last load often leaves a shadow instead: w
    packs the run's first four instructions as the walk of a shadow reads

@@ -29,6 +29,7 @@ struct Body : CgRegion {
     std::vector<CgInsn> members;
     unsigned ri = 0;       // its instruction being emitted
     bool in_run = false;
+    bool run_missed = false; // the run has a psx_body_miss point
     // the unit read whose wait its set tested already (0: none): only
     // register steps between, so no path reaches it with the batch or dl
     // moved but the set's slow one, which marks uw
@@ -383,6 +384,7 @@ bool plan_run(Body& r, uint32_t a, bool block_start, uint32_t cls, unsigned most
     if (!r.in_slot)
         plan_carry(r, v);
     r.in_run = true;
+    r.run_missed = false;
     r.run_pc = r.run(a);
     r.run_info = cg_k(PSX_RUN_INFO(r.cur.n, first_fetch, cls));
     r.runs++;
@@ -497,7 +499,8 @@ void end_run(Body& r)
         std::snprintf(k, sizeof k, "0x%016llXull", (unsigned long long)after);
         r.line("    pf = psx_body_end_after(ctx, &b, pf, " + r.run_args() + ", " + k + ");");
     } else {
-        r.line("    pf = psx_body_end(ctx, &b, pf, " + r.run_args() + ");");
+        r.line(std::string("    pf = ") + (r.run_missed ? "psx_body_end_missed" : "psx_body_end") + "(ctx, &b, pf, " +
+               r.run_args() + ");");
     }
     r.line("    if (pf & PSX_BODY_COMMIT) {");
     r.line("        pf &= 0xFFFFu;");
@@ -637,6 +640,7 @@ void fetch_in_run(Body& r, uint32_t a)
         r.line("    " + mark + "pf = " + (r.cur.kind[i] == 1 ? "psx_body_lead_b" : "psx_body_miss_b") + "(&b, pf, " +
                r.run(a) + ", " + w + ");");
     } else {
+        r.run_missed = true;
         r.line("if (__builtin_expect(" + tag + ", 0))");
         r.line("    " + mark + "pf = psx_body_miss(ctx, &b, pf, " + r.run_pc + ", " + w + ");");
     }
