@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 
 #include "cg_emit.h"
@@ -448,5 +449,46 @@ TEST(CodegenAnalysis, TheWordAfterASystemCallFetchesAgain)
         char tag[64];
         std::snprintf(tag, sizeof tag, "g_psx_icache_tv[%u] != 0x%08Xu", ((B + at) >> 2) & 0x3FFu, B + at);
         EXPECT_NE(t.find(tag), std::string::npos) << t;
+    }
+}
+
+// A run with a miss point only a replay takes (psx_body_miss: a line
+// start inside a load's window before a multiply/divide access) is walked
+// wherever that miss is taken, so its end calls the twin that is not cold;
+// every other run's end calls psx_body_end.
+TEST(CodegenAnalysis, ARunWithAMissOnlyAReplayTakesEndsThroughTheMissedEnd)
+{
+    constexpr uint32_t mult_v1_v0 = 0x00620018u, mflo_a0 = 0x00002012u;
+    const uint32_t a2 = addiu(2, 2, 1);
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> w;
+        unsigned missed; // runs with such a point
+    };
+    const Case cases[] = {
+        {"the load's window over the line start", {a2, a2, lw(3, 0, 29), a2, mult_v1_v0, mflo_a0, a2, jr_ra, nop}, 1},
+        {"no multiply", {a2, a2, lw(3, 0, 29), a2, a2, a2, a2, jr_ra, nop}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CgProgram p = cg_analyse(image(B, c.w));
+        ASSERT_EQ(p.functions.size(), 1u);
+        const std::string t = cg_emit_function(p, p.functions[0]);
+        SCOPED_TRACE(t);
+        // the runs (by their first address) with such a point
+        std::set<std::string> with;
+        const std::string miss = "psx_body_miss(ctx, &b, pf, ";
+        for (size_t at = t.find(miss); at != std::string::npos; at = t.find(miss, at + 1))
+            with.insert(t.substr(at + miss.size(), 11));
+        EXPECT_EQ(with.size(), c.missed);
+        unsigned ends = 0;
+        for (size_t at = t.find("pf = psx_body_end"); at != std::string::npos; at = t.find("pf = psx_body_end", at + 1)) {
+            const size_t args = t.find("(ctx, &b, pf, ", at);
+            ASSERT_NE(args, std::string::npos);
+            const std::string fn = t.substr(at + 5, args - at - 5), run = t.substr(args + 14, 11);
+            EXPECT_EQ(fn, with.count(run) ? "psx_body_end_missed" : "psx_body_end") << run;
+            ends++;
+        }
+        EXPECT_GT(ends, c.missed);
     }
 }
