@@ -55,19 +55,26 @@ PSX_BODY_STORE_FN(psx_body_st8, 0u, 1u)
 
 static inline __attribute__((always_inline)) void psx_body_put32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
 
-/* Word loads that follow one another off one base register, their plain
-   path tested once: lo and hi the lowest and highest of their addresses,
-   all of them apart by multiples of 4, so that lo aligned in plain RAM and
-   hi in its page hold them all (they then read through psx_ram_at(lo)). */
-static inline __attribute__((always_inline)) int psx_body_ram_span(uint32_t lo, uint32_t hi)
+/* Loads that follow one another off one base register, their plain path
+   tested once: lo and hi the lowest and highest of their addresses, each
+   one's distance from lo a multiple of its own alignment and align the
+   widest one's (0, 1 or 3), so that lo aligned by it in plain RAM and hi in
+   its page hold them all (they then read through psx_ram_at(lo)). */
+static inline __attribute__((always_inline)) int psx_body_ram_span(uint32_t lo, uint32_t hi, uint32_t align)
 {
-    return ((lo & (0x5F800000u | 3u)) | ((lo ^ hi) >> DIRTY_RAM_PAGE_SHIFT)) == 0;
+    return ((lo & (0x5F800000u | align)) | ((lo ^ hi) >> DIRTY_RAM_PAGE_SHIFT)) == 0;
 }
 static inline __attribute__((always_inline)) const uint8_t* psx_ram_at(uint32_t a) { return PSX_RAM_BASE + (a & g_psx_ram_mask); }
 static inline __attribute__((always_inline)) uint32_t psx_body_get32(const uint8_t* p)
 {
     uint32_t v;
     memcpy(&v, p, 4);
+    return v;
+}
+static inline __attribute__((always_inline)) uint16_t psx_body_get16(const uint8_t* p)
+{
+    uint16_t v;
+    memcpy(&v, p, 2);
     return v;
 }
 

@@ -1,6 +1,7 @@
 // Runs of translated code that hold RAM loads and stores are timed where
 // they end; accesses that leave RAM in the middle (a root counter read that
-// sees the clock, the scratchpad, I/O and KSEG2 stores, watched pages) must
+// sees the clock, the scratchpad, I/O and KSEG2 stores, watched pages, loads
+// of mixed widths tested together off a base outside RAM or misaligned) must
 // leave registers, RAM and the cycle count as the interpreter does, and so
 // must stores right after the cache is isolated in the same block and a
 // store beside others off one base that patches code (run by the

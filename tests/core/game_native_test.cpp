@@ -1465,24 +1465,28 @@ TEST_F(GameNative, ABodysStartAgainAfterADirectCallIsItsStartFromTheHandOver)
     cg_harness_reset_machine(ctx);
 }
 
-// Word loads off one base tested once read straight from RAM only where
-// each would alone, and all through one host run: lo aligned in plain RAM
-// and hi in its page (so never across the end of RAM's mirror).
+// Loads off one base tested once read straight from RAM only where each
+// would alone, and all through one host run: lo aligned by the widest load
+// in plain RAM and hi in its page (so never across the end of RAM's mirror).
 TEST(BodyLoads, LoadsTestedTogetherReadOnlyWhereEachWouldAlone)
 {
     struct Case {
-        uint32_t lo, hi;
+        uint32_t lo, hi, align;
         int plain;
     } cases[] = {
-        {0x80030010u, 0x80030034u, 1}, {0x00030FF0u, 0x00030FFCu, 1}, {0xA01FF000u, 0xA01FFFFCu, 1},
-        {0x80030FFCu, 0x80031000u, 0}, {0x801FFFFCu, 0x80200000u, 0}, {0x80030012u, 0x80030016u, 0},
-        {0x1F800010u, 0x1F800014u, 0}, {0x1F801070u, 0x1F801074u, 0}, {0xBFC00000u, 0xBFC00004u, 0},
-        {0xC0000100u, 0xC0000104u, 0},
+        {0x80030010u, 0x80030034u, 3u, 1}, {0x00030FF0u, 0x00030FFCu, 3u, 1}, {0xA01FF000u, 0xA01FFFFCu, 3u, 1},
+        {0x80030FFCu, 0x80031000u, 3u, 0}, {0x801FFFFCu, 0x80200000u, 3u, 0}, {0x80030012u, 0x80030016u, 3u, 0},
+        {0x1F800010u, 0x1F800014u, 3u, 0}, {0x1F801070u, 0x1F801074u, 3u, 0}, {0xBFC00000u, 0xBFC00004u, 3u, 0},
+        {0xC0000100u, 0xC0000104u, 3u, 0},
+        // halves and bytes: lo aligned by the widest, the same page
+        {0x80030012u, 0x80030016u, 1u, 1}, {0x80030011u, 0x80030013u, 1u, 0}, {0x80030011u, 0x80030013u, 0u, 1},
+        {0x80030FFFu, 0x80031000u, 0u, 0}, {0x807FFFFEu, 0x807FFFFFu, 1u, 1}, {0x807FFFFFu, 0x80800000u, 0u, 0},
+        {0x1F800011u, 0x1F800013u, 0u, 0}, {0x40030010u, 0x40030011u, 0u, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(psx_body_ram_span(c.lo, c.hi), c.plain) << std::hex << c.lo;
+        EXPECT_EQ(psx_body_ram_span(c.lo, c.hi, c.align), c.plain) << std::hex << c.lo;
         if (c.plain)
-            EXPECT_TRUE(psx_body_ram_aligned(c.lo, 3u) && psx_body_ram_aligned(c.hi, 3u)) << std::hex << c.lo;
+            EXPECT_TRUE(psx_body_ram_aligned(c.lo, c.align) && psx_body_ram(c.hi)) << std::hex << c.lo;
     }
 }
 

@@ -910,21 +910,32 @@ void effect_in_run(Body& r, const CgInsn& in)
     }
 }
 
-// The word stores (or word loads) from the run's instruction i on that one
-// test can take (burst_plain): as many as follow off the first one's base,
-// no fetch between, offsets apart by multiples of 4 and within a page, no
-// load but the last into the base; 1 when no other follows or the form
-// accesses otherwise.
+unsigned load_align(const CgInsn& in);
+
+bool ram_load(CgOp op)
+{
+    return op == CgOp::Lw || op == CgOp::Lh || op == CgOp::Lhu || op == CgOp::Lb || op == CgOp::Lbu;
+}
+
+// The word stores (or loads of any width) from the run's instruction i on
+// that one test can take (burst_plain): as many as follow off the first
+// one's base, no fetch between, within a page, no load but the last into
+// the base; word stores apart by multiples of 4, and each load's distance
+// from the lowest a multiple of its own alignment (lo aligned by the
+// widest then holds every one aligned); 1 when no other follows or the
+// form accesses otherwise.
 unsigned access_burst(const Body& r, unsigned i)
 {
     const CgInsn& first = r.members[i];
+    const bool loads = ram_load(first.op);
     auto plain = [&](const CgInsn& in) {
         // the guarded store PC of the low-RAM rules always takes the bus
-        return (in.op == CgOp::Sw || in.op == CgOp::Lw) && in.op == first.op && in.rs == first.rs &&
-               (in.op == CgOp::Lw || (in.pc | r.p->form.run_or) != 0x00001CE4u) &&
-               ((uint32_t(in.simm) - uint32_t(first.simm)) & 3u) == 0;
+        return in.rs == first.rs &&
+               (loads ? ram_load(in.op)
+                      : in.op == CgOp::Sw && (in.pc | r.p->form.run_or) != 0x00001CE4u &&
+                            ((uint32_t(in.simm) - uint32_t(first.simm)) & 3u) == 0);
     };
-    if (r.bios() || r.in_slot || !plain(first))
+    if (r.bios() || r.in_slot || !(loads || first.op == CgOp::Sw) || !plain(first))
         return 1;
     int32_t lo = first.simm, hi = first.simm;
     unsigned k = 1;
@@ -932,9 +943,17 @@ unsigned access_burst(const Body& r, unsigned i)
         const CgInsn& in = r.members[i + k];
         const CgInsn& before = r.members[i + k - 1];
         if (!plain(in) || r.cur.fetch_at(i + k) || std::max(hi, in.simm) - std::min(lo, in.simm) >= 4096 ||
-            (before.op == CgOp::Lw && before.rt == first.rs))
+            (loads && before.rt == first.rs))
             break;
-        lo = std::min(lo, in.simm), hi = std::max(hi, in.simm);
+        const int32_t nlo = std::min(lo, in.simm);
+        bool aligned = true;
+        for (unsigned j = 0; loads && j <= k; j++) {
+            const CgInsn& m = r.members[i + j];
+            aligned = aligned && ((uint32_t(m.simm) - uint32_t(nlo)) & load_align(m)) == 0;
+        }
+        if (!aligned)
+            break;
+        lo = nlo, hi = std::max(hi, in.simm);
     }
     return k;
 }
@@ -959,27 +978,43 @@ void each_by_bus(Body& r, unsigned k, bool Body::*by_bus, bool commit_between)
     r.ri = i0;
 }
 
-// k word loads of the run from its instruction being emitted on: one test
-// for their plain path, which reads RAM straight; else each its full path.
+// k loads of the run from its instruction being emitted on: one test for
+// their plain path, which reads RAM straight; else each its full path.
 void load_burst_plain(Body& r, unsigned k)
 {
     const unsigned i0 = r.ri;
     int32_t lo = r.members[i0].simm, hi = lo;
-    for (unsigned j = 0; j < k; j++)
-        lo = std::min(lo, r.members[i0 + j].simm), hi = std::max(hi, r.members[i0 + j].simm);
+    unsigned align = 0;
+    bool byte = false;
+    for (unsigned j = 0; j < k; j++) {
+        const CgInsn& in = r.members[i0 + j];
+        lo = std::min(lo, in.simm), hi = std::max(hi, in.simm);
+        align |= load_align(in);
+        byte = byte || load_align(in) == 0;
+    }
     const CgInsn& first = r.members[i0];
     r.preload(reads_of(first));
     const std::string base = cg_gpr(first.rs);
     r.line("{");
     r.line("    const uint32_t lo = " + base + " + " + cg_k(uint32_t(lo)) + ", hi = " + base + " + " +
            cg_k(uint32_t(hi)) + ";");
-    r.line("    if (__builtin_expect((pf & PSX_BODY_MEM) && psx_body_ram_span(lo, hi), 1)) {");
+    // a byte load reads RAM straight only as a single one does
+    const std::string ok = byte ? "(pf & (PSX_BODY_MEM | PSX_BODY_BYTE)) == (PSX_BODY_MEM | PSX_BODY_BYTE)"
+                                : "(pf & PSX_BODY_MEM)";
+    r.line("    if (__builtin_expect(" + ok + " && psx_body_ram_span(lo, hi, " + std::to_string(align) + "u), 1)) {");
     r.line("        const uint8_t* const p = psx_ram_at(lo);");
     const uint32_t written = r.written;
     for (unsigned j = 0; j < k; j++) {
         const CgInsn& in = r.members[i0 + j];
-        if (in.rt != 0)
-            r.line("        " + cg_gpr(in.rt) + " = psx_body_get32(p + " + std::to_string(in.simm - lo) + ");");
+        if (in.rt == 0)
+            continue;
+        const std::string at = "p + " + std::to_string(in.simm - lo);
+        const char* cast = in.op == CgOp::Lh ? "(uint32_t)(int16_t)" : in.op == CgOp::Lb ? "(uint32_t)(int8_t)"
+                                                                                          : "";
+        const std::string get = in.op == CgOp::Lw ? "psx_body_get32(" + at + ")"
+                                : load_align(in) ? "psx_body_get16(" + at + ")"
+                                                 : "*(" + at + ")";
+        r.line("        " + cg_gpr(in.rt) + " = " + cast + get + ";");
     }
     const uint32_t fast_written = r.written;
     // the other path times and loads each in turn, from the state before
@@ -1297,7 +1332,7 @@ void emit_instruction(Body& r, uint32_t a, bool start)
                 r.preload(reads_of(in));
             if (!cg_is_transfer(in)) {
                 const unsigned k = access_burst(r, r.ri);
-                if (k > 1 && in.op == CgOp::Lw)
+                if (k > 1 && ram_load(in.op))
                     load_burst_plain(r, k), r.burst_left = k - 1;
                 else if (k > 1)
                     store_burst_plain(r, k), r.burst_left = k - 1;

@@ -7,7 +7,8 @@
 # holding loads that miss it (cold, evicted, inside a load's window,
 # twice in one window), a return point whose run starts with a load while
 # the callee's last load still holds free cycles,
-# stores right after the cache is isolated, code the program copies and
+# loads of mixed widths off one base (in RAM, in the scratchpad, one
+# misaligned), stores right after the cache is isolated, code the program copies and
 # runs, code patched by a store beside another off one base, and a
 # function that starts in another's delay slot.
 # Results go to 0x1F0000; v0 sums what the loop read.
@@ -229,6 +230,8 @@ loop3:
 4:      lw      $t8, 0x100($s0)
         beq     $t8, $t7, 4b                 # until the handler took it
         nop
+        jal     mixed
+        nop
         lw      $t2, 0x1100($t0)             # counter 0 after the misses
         sw      $v0, 0x12C($s0)
         sw      $t2, 0x130($s0)
@@ -236,6 +239,40 @@ loop3:
         addiu   $sp, $sp, 8
         jr      $ra
         sw      $v0, 0x110($s0)
+
+mixed:  # loads of mixed widths off one base in one line, tested together:
+        # each width's sign or zero extension, the same in the scratchpad
+        # (each its own way), then a half misaligned with the base whose
+        # address error the handler takes (it resumes at 5f)
+        li      $t1, 0x8281F0E0
+        sw      $t1, 0x190($s0)
+        sw      $t1, 0x20($t0)
+        la      $t2, 5f
+        sw      $t2, 0x17C($s0)
+        addiu   $t9, $s0, 0x191
+        .balign 16
+        lh      $t2, 0x192($s0)
+        lbu     $t3, 0x190($s0)
+        lb      $t4, 0x191($s0)
+        lhu     $t6, 0x190($s0)
+        addu    $v0, $v0, $t2
+        addu    $v0, $v0, $t3
+        addu    $v0, $v0, $t4
+        addu    $v0, $v0, $t6
+        lhu     $t2, 0x22($t0)
+        lb      $t3, 0x20($t0)
+        lw      $t4, 0x20($t0)
+        lbu     $t6, 0x23($t0)
+        addu    $v0, $v0, $t2
+        addu    $v0, $v0, $t3
+        addu    $v0, $v0, $t4
+        addu    $v0, $v0, $t6
+        lbu     $t2, 0($t9)
+        lh      $t3, 2($t9)                  # misaligned: address error
+        addu    $v0, $v0, $t3                # not reached
+5:      addu    $v0, $v0, $t2
+        jr      $ra
+        nop
 
 leaf:
         lw      $t1, 0x108($s0)
