@@ -236,7 +236,8 @@ static inline int psx_body_unit_set_to(CPUState* ctx, uint32_t k, uint64_t dl, u
     const uint32_t t = g_psx_cyc_batch + k;
     if ((uint64_t)t + reach >= dl)
         return 0;
-    ctx->muldiv_ready_cycle = psx_cycle_count + t + latency;
+    // summed as the test's: a divide's reach is its latency, one add for both
+    ctx->muldiv_ready_cycle = psx_cycle_count + ((uint64_t)t + latency);
     return 1;
 }
 
