@@ -884,10 +884,10 @@ void effect_in_run(Body& r, const CgInsn& in)
         r.line("{");
         r.hl_pending = r.hl_defer[r.ri];
         if (r.hl_pending) {
-            r.line("    const uint32_t l = " + std::string(fn) + "_hl(" + rs + ", " + rt + ", ghi, glo);");
+            r.line("    const uint64_t l = " + std::string(fn) + "_hl(" + rs + ", " + rt + ", ghi, glo);");
             r.hl_declared |= 3u;
         } else {
-            r.line("    const uint32_t l = " + std::string(fn) + "_value(ctx, " + rs + ", " + rt + ");");
+            r.line("    const uint64_t l = " + std::string(fn) + "_value(ctx, " + rs + ", " + rt + ");");
             const uint8_t hl = r.hl_keep[r.ri];
             if (hl & 1u)
                 r.line("    ghi = ctx->hi;");

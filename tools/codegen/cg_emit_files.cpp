@@ -102,19 +102,29 @@ PSX_GEN_FAST void psx_gen_hilo(CPUState* ctx, uint64_t p)
     const uint64_t v = p >> 32 | p << 32;
     __builtin_memcpy(&ctx->hi, &v, sizeof v);
 }
+// A multiply's latency settled once in a 64-bit register: at the generated
+// code's optimisation level the compiler widens the table's byte again at
+// every use (the ready cycle's 64-bit add, the read's wait).
+PSX_GEN_FAST uint64_t psx_gen_wide(uint32_t v)
+{
+    uint64_t w = v;
+    if (!__builtin_constant_p(v))
+        __asm__("" : "+r"(w));
+    return w;
+}
 PSX_GEN_FAST uint64_t psx_gen_mult_product(uint32_t a, uint32_t b)
 {
     return (uint64_t)((int64_t)(int32_t)a * (int64_t)(int32_t)b);
 }
-PSX_GEN_FAST uint32_t psx_gen_mult_value(CPUState* ctx, uint32_t a, uint32_t b)
+PSX_GEN_FAST uint64_t psx_gen_mult_value(CPUState* ctx, uint32_t a, uint32_t b)
 {
     psx_gen_hilo(ctx, psx_gen_mult_product(a, b));
-    return psx_mult_latency_s_fast((int32_t)a);
+    return psx_gen_wide(psx_mult_latency_s_fast((int32_t)a));
 }
-PSX_GEN_FAST uint32_t psx_gen_multu_value(CPUState* ctx, uint32_t a, uint32_t b)
+PSX_GEN_FAST uint64_t psx_gen_multu_value(CPUState* ctx, uint32_t a, uint32_t b)
 {
     psx_gen_hilo(ctx, (uint64_t)a * b);
-    return psx_mult_latency_u_fast(a);
+    return psx_gen_wide(psx_mult_latency_u_fast(a));
 }
 // The results into hi and lo as given: ctx's, or a run's locals where a
 // later operation of the run replaces them.
@@ -144,17 +154,17 @@ PSX_GEN_FAST uint32_t psx_gen_divu_hl(uint32_t a, uint32_t b, uint32_t& hi, uint
     }
     return 37;
 }
-PSX_GEN_FAST uint32_t psx_gen_mult_hl(uint32_t a, uint32_t b, uint32_t& hi, uint32_t& lo)
+PSX_GEN_FAST uint64_t psx_gen_mult_hl(uint32_t a, uint32_t b, uint32_t& hi, uint32_t& lo)
 {
     const uint64_t p = psx_gen_mult_product(a, b);
     hi = (uint32_t)(p >> 32), lo = (uint32_t)p;
-    return psx_mult_latency_s_fast((int32_t)a);
+    return psx_gen_wide(psx_mult_latency_s_fast((int32_t)a));
 }
-PSX_GEN_FAST uint32_t psx_gen_multu_hl(uint32_t a, uint32_t b, uint32_t& hi, uint32_t& lo)
+PSX_GEN_FAST uint64_t psx_gen_multu_hl(uint32_t a, uint32_t b, uint32_t& hi, uint32_t& lo)
 {
     const uint64_t p = (uint64_t)a * b;
     hi = (uint32_t)(p >> 32), lo = (uint32_t)p;
-    return psx_mult_latency_u_fast(a);
+    return psx_gen_wide(psx_mult_latency_u_fast(a));
 }
 PSX_GEN_FAST uint32_t psx_gen_div_value(CPUState* ctx, uint32_t a, uint32_t b) { return psx_gen_div_hl(a, b, ctx->hi, ctx->lo); }
 PSX_GEN_FAST uint32_t psx_gen_divu_value(CPUState* ctx, uint32_t a, uint32_t b) { return psx_gen_divu_hl(a, b, ctx->hi, ctx->lo); }
