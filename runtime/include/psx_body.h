@@ -183,7 +183,7 @@ static inline int psx_body_ram_aligned(uint32_t a, uint32_t align) { return (a &
    the ready cycle from the clock at the instruction. The read: the wait
    up to the ready cycle into the batch (a one-cycle wait is dropped, the
    ready cycle set back to the read), the state having no free cycle. */
-static inline int psx_body_unit_set(CPUState* ctx, uint32_t k, uint64_t dl, uint32_t latency)
+static inline int psx_body_unit_set(CPUState* ctx, uint32_t k, uint64_t dl, uint64_t latency)
 {
     const uint32_t t = g_psx_cyc_batch + k;
     if (t >= dl)
@@ -231,12 +231,13 @@ static inline int psx_body_unit_wait(CPUState* ctx, uint32_t k, uint64_t dl, int
    up to reach cycles after it either (the read's wait included), so that
    the read's own test would pass and it only waits (psx_body_unit_waited).
    0: nothing done, the set and the read left to their own tests. */
-static inline int psx_body_unit_set_to(CPUState* ctx, uint32_t k, uint64_t dl, uint32_t latency, uint32_t reach)
+static inline int psx_body_unit_set_to(CPUState* ctx, uint32_t k, uint64_t dl, uint64_t latency, uint32_t reach)
 {
     const uint32_t t = g_psx_cyc_batch + k;
     if ((uint64_t)t + reach >= dl)
         return 0;
-    ctx->muldiv_ready_cycle = psx_cycle_count + t + latency;
+    // summed as the test's: a divide's reach is its latency, one add for both
+    ctx->muldiv_ready_cycle = psx_cycle_count + ((uint64_t)t + latency);
     return 1;
 }
 

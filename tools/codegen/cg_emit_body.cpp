@@ -93,6 +93,11 @@ struct Body : CgRegion {
     std::vector<uint8_t> hl_keep;
     std::vector<bool> hl_local;
     uint32_t hl_declared = 0;
+    // a multiply/divide whose hi and lo a later one of the run replaces
+    // before the run's end: its results in ghi and glo alone, put in ctx
+    // only on the paths that read ctx or leave (hl_pending: not there yet)
+    std::vector<bool> hl_defer;
+    bool hl_pending = false;
     unsigned burst_left = 0; // stores of the run emitted with the one before
     bool store_bus = false;  // stores take the bus, their plain path tested already
     bool load_bus = false;   // loads take their full path, their plain path tested already
@@ -149,6 +154,8 @@ struct Body : CgRegion {
             const std::string n = std::to_string(__builtin_ctz(m));
             CgRegion::line(ind + "ctx->gpr[" + n + "] = gr" + n + ";");
         }
+        if (hl_pending)
+            CgRegion::line(ind + "ctx->hi = ghi, ctx->lo = glo;");
     }
     std::string at_k(unsigned i, uint32_t k, unsigned kind = 0) const
     {
@@ -423,6 +430,17 @@ bool plan_run(Body& r, uint32_t a, bool block_start, uint32_t cls, unsigned most
         else if ((op == CgOp::Mfhi || op == CgOp::Mflo) && from >= 0)
             r.hl_keep[from] |= op == CgOp::Mfhi ? 1u : 2u, r.hl_local[i] = true;
     }
+    r.hl_defer.assign(v.size(), false);
+    r.hl_pending = false;
+    for (unsigned i = 0, last = ~0u; i < v.size(); i++) {
+        if (unit_set(v[i])) {
+            if (last != ~0u)
+                r.hl_defer[last] = true;
+            last = i;
+        } else if (v[i].op == CgOp::Mthi || v[i].op == CgOp::Mtlo || cg_is_transfer(v[i])) {
+            last = ~0u;
+        }
+    }
     r.hold_start(more & ~1u);
     return true;
 }
@@ -459,6 +477,7 @@ void end_run(Body& r)
         throw std::logic_error("a run ends with stores not counted at " + cg_hex8(r.st_pc));
     r.commit();
     r.flush();
+    r.hl_pending = false;
     r.holding = false;
     // the carried read's set took the shared test: every way but the
     // outcome as worked out leaves that read its own
@@ -862,18 +881,24 @@ void effect_in_run(Body& r, const CgInsn& in)
         break;
     }
     case CgOp::Mult: case CgOp::Multu: case CgOp::Div: case CgOp::Divu: {
-        const char* fn = in.op == CgOp::Mult ? "psx_gen_mult_value" : in.op == CgOp::Multu ? "psx_gen_multu_value"
-                         : in.op == CgOp::Div ? "psx_gen_div_value" : "psx_gen_divu_value";
+        const char* fn = in.op == CgOp::Mult ? "psx_gen_mult" : in.op == CgOp::Multu ? "psx_gen_multu"
+                         : in.op == CgOp::Div ? "psx_gen_div" : "psx_gen_divu";
         // a multiply's latency is kept for a read that waits on it later
         const bool keep = in.op == CgOp::Mult || in.op == CgOp::Multu;
         r.line("{");
-        r.line("    const uint32_t l = " + std::string(fn) + "(ctx, " + rs + ", " + rt + ");");
-        const uint8_t hl = r.hl_keep[r.ri];
-        if (hl & 1u)
-            r.line("    ghi = ctx->hi;");
-        if (hl & 2u)
-            r.line("    glo = ctx->lo;");
-        r.hl_declared |= hl;
+        r.hl_pending = r.hl_defer[r.ri];
+        if (r.hl_pending) {
+            r.line("    const uint64_t l = " + std::string(fn) + "_hl(" + rs + ", " + rt + ", ghi, glo);");
+            r.hl_declared |= 3u;
+        } else {
+            r.line("    const uint64_t l = " + std::string(fn) + "_value(ctx, " + rs + ", " + rt + ");");
+            const uint8_t hl = r.hl_keep[r.ri];
+            if (hl & 1u)
+                r.line("    ghi = ctx->hi;");
+            if (hl & 2u)
+                r.line("    glo = ctx->lo;");
+            r.hl_declared |= hl;
+        }
         if (keep)
             r.line("    ml = l;");
         const std::string test = "if (__builtin_expect(!psx_body_unit_set(ctx, " + std::to_string(kt) + "u, b.dl, l), 0))";

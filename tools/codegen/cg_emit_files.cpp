@@ -102,44 +102,72 @@ PSX_GEN_FAST void psx_gen_hilo(CPUState* ctx, uint64_t p)
     const uint64_t v = p >> 32 | p << 32;
     __builtin_memcpy(&ctx->hi, &v, sizeof v);
 }
-PSX_GEN_FAST uint32_t psx_gen_mult_value(CPUState* ctx, uint32_t a, uint32_t b)
+// A multiply's latency settled once in a 64-bit register: at the generated
+// code's optimisation level the compiler widens the table's byte again at
+// every use (the ready cycle's 64-bit add, the read's wait).
+PSX_GEN_FAST uint64_t psx_gen_wide(uint32_t v)
 {
-    const uint64_t p = (uint64_t)((int64_t)(int32_t)a * (int64_t)(int32_t)b);
-    psx_gen_hilo(ctx, p);
-    return psx_mult_latency_s_fast((int32_t)a);
+    uint64_t w = v;
+    if (!__builtin_constant_p(v))
+        __asm__("" : "+r"(w));
+    return w;
 }
-PSX_GEN_FAST uint32_t psx_gen_multu_value(CPUState* ctx, uint32_t a, uint32_t b)
+PSX_GEN_FAST uint64_t psx_gen_mult_product(uint32_t a, uint32_t b)
 {
-    const uint64_t p = (uint64_t)a * b;
-    psx_gen_hilo(ctx, p);
-    return psx_mult_latency_u_fast(a);
+    return (uint64_t)((int64_t)(int32_t)a * (int64_t)(int32_t)b);
 }
-PSX_GEN_FAST uint32_t psx_gen_div_value(CPUState* ctx, uint32_t a, uint32_t b)
+PSX_GEN_FAST uint64_t psx_gen_mult_value(CPUState* ctx, uint32_t a, uint32_t b)
+{
+    psx_gen_hilo(ctx, psx_gen_mult_product(a, b));
+    return psx_gen_wide(psx_mult_latency_s_fast((int32_t)a));
+}
+PSX_GEN_FAST uint64_t psx_gen_multu_value(CPUState* ctx, uint32_t a, uint32_t b)
+{
+    psx_gen_hilo(ctx, (uint64_t)a * b);
+    return psx_gen_wide(psx_mult_latency_u_fast(a));
+}
+// The results into hi and lo as given: ctx's, or a run's locals where a
+// later operation of the run replaces them.
+PSX_GEN_FAST uint32_t psx_gen_div_hl(uint32_t a, uint32_t b, uint32_t& hi, uint32_t& lo)
 {
     // divisors 0 and -1 in one test: the host's divide traps on 0 and on
     // the quotient that overflows (-2^31 / -1), and by -1 every quotient is
     // -a, that one too
     if (__builtin_expect(b + 1u <= 1u, 0)) {
-        ctx->lo = b != 0 ? 0u - a : (int32_t)a < 0 ? 1u : 0xFFFFFFFFu;
-        ctx->hi = b != 0 ? 0u : a;
+        lo = b != 0 ? 0u - a : (int32_t)a < 0 ? 1u : 0xFFFFFFFFu;
+        hi = b != 0 ? 0u : a;
     } else {
         const int32_t n = (int32_t)a, d = (int32_t)b;
-        ctx->lo = (uint32_t)(n / d);
-        ctx->hi = (uint32_t)(n % d);
+        lo = (uint32_t)(n / d);
+        hi = (uint32_t)(n % d);
     }
     return 37;
 }
-PSX_GEN_FAST uint32_t psx_gen_divu_value(CPUState* ctx, uint32_t a, uint32_t b)
+PSX_GEN_FAST uint32_t psx_gen_divu_hl(uint32_t a, uint32_t b, uint32_t& hi, uint32_t& lo)
 {
     if (b == 0) {
-        ctx->lo = 0xFFFFFFFFu;
-        ctx->hi = a;
+        lo = 0xFFFFFFFFu;
+        hi = a;
     } else {
-        ctx->lo = a / b;
-        ctx->hi = a % b;
+        lo = a / b;
+        hi = a % b;
     }
     return 37;
 }
+PSX_GEN_FAST uint64_t psx_gen_mult_hl(uint32_t a, uint32_t b, uint32_t& hi, uint32_t& lo)
+{
+    const uint64_t p = psx_gen_mult_product(a, b);
+    hi = (uint32_t)(p >> 32), lo = (uint32_t)p;
+    return psx_gen_wide(psx_mult_latency_s_fast((int32_t)a));
+}
+PSX_GEN_FAST uint64_t psx_gen_multu_hl(uint32_t a, uint32_t b, uint32_t& hi, uint32_t& lo)
+{
+    const uint64_t p = (uint64_t)a * b;
+    hi = (uint32_t)(p >> 32), lo = (uint32_t)p;
+    return psx_gen_wide(psx_mult_latency_u_fast(a));
+}
+PSX_GEN_FAST uint32_t psx_gen_div_value(CPUState* ctx, uint32_t a, uint32_t b) { return psx_gen_div_hl(a, b, ctx->hi, ctx->lo); }
+PSX_GEN_FAST uint32_t psx_gen_divu_value(CPUState* ctx, uint32_t a, uint32_t b) { return psx_gen_divu_hl(a, b, ctx->hi, ctx->lo); }
 PSX_GEN_FAST void psx_gen_mult(CPUState* ctx, uint32_t a, uint32_t b) { psx_muldiv_set_fast(ctx, psx_gen_mult_value(ctx, a, b)); }
 PSX_GEN_FAST void psx_gen_multu(CPUState* ctx, uint32_t a, uint32_t b) { psx_muldiv_set_fast(ctx, psx_gen_multu_value(ctx, a, b)); }
 PSX_GEN_FAST void psx_gen_div(CPUState* ctx, uint32_t a, uint32_t b) { psx_muldiv_set_fast(ctx, psx_gen_div_value(ctx, a, b)); }

@@ -5,7 +5,7 @@
 # (register instructions after the read in it),
 # into r0, twice, after a branch, after a second operation, long after,
 # in a run that starts in a load's window, after MTHI/MTLO wrote over
-# the result.
+# the result, and after a fault between two operations of one run.
 # Root counter 0 (system clock) is read after each read of the result and
 # stored with it, so a wait off by one cycle shows in RAM, and a block
 # ends after each. With a0 = 1 on entry, root counter 2 raises its
@@ -241,6 +241,20 @@ _start:
         addu    $v0, $v0, $t5
         lw      $t9, 0x1100($t0)
         sw      $t9, 4($s1)
+        # a fault between two operations of a run meets the first one's
+        # hi and lo
+        jal     hl_fault
+        nop
+        mfhi    $v1
+        mflo    $t3
+        sw      $v1, 8($s1)
+        sw      $t3, 12($s1)
+        jal     hl_fault_mthi
+        nop
+        mfhi    $v1
+        mflo    $t3
+        sw      $v1, 16($s1)
+        sw      $t3, 20($s1)
 
         sw      $zero, 0x1124($t0)           # counter 2 off
         sw      $zero, 0x1074($t0)
@@ -248,6 +262,30 @@ _start:
         lw      $ra, 4($sp)
         addiu   $sp, $sp, 8
         jr      $ra
+        nop
+
+# a divide whose results a second one in the run replaces, with a
+# misaligned store between whose address error the handler takes (it
+# resumes at the return)
+hl_fault:
+        la      $t1, 1f
+        sw      $t1, 0x17C($s0)
+        li      $a1, 1000
+        li      $a2, 7
+        div     $zero, $a1, $a2
+        sw      $a1, 0x17A($s0)              # misaligned: address error
+        divu    $zero, $a2, $a1              # not reached
+1:      jr      $ra
+        nop
+# the same where MTHI wrote over the first one's hi before the store
+hl_fault_mthi:
+        la      $t1, 1f
+        sw      $t1, 0x17C($s0)
+        multu   $a1, $a2
+        mthi    $a2
+        sw      $a1, 0x17A($s0)              # misaligned: address error
+        divu    $zero, $a2, $a1              # not reached
+1:      jr      $ra
         nop
 
 # the operands' cases, each in functions of their own
