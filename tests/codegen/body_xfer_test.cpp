@@ -1,12 +1,16 @@
 // The transfer's full path to a block that fetches nothing of its own: it
 // takes that block's fetch itself, a miss refilling the line from the
 // target's word and charging the refill, a hit changing nothing; without
-// the fetch bit the cache and the clock are left alone.
+// the fetch bit the cache and the clock are left alone. And its count of
+// the check: the inline test counted it down only where it failed on the
+// poll alone (dl not 0, the batch short of it), which the path gives back;
+// a quiet check is counted here, the host poll's by the interrupt code.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
+#include "core/interrupts.h"
 #include "psx_body.h"
 #include "psx_guest_clock.h"
 #include "psx_timing.h"
@@ -69,4 +73,43 @@ TEST(BodyXfer, TheFullPathFetchesTheTargetOfABlockWithoutAFetchOfItsOwn)
     psx_next_service_cycle = next;
     g_psx_cyc_batch = batch;
     std::memcpy(g_psx_icache_tv, tags, sizeof tags);
+}
+
+TEST(BodyXfer, TheFullPathCountsTheCheckItsInlineTestCounted)
+{
+    struct Case {
+        const char* name;
+        uint64_t dl;
+        uint32_t batch, tk; // tk as the inline test left it
+        uint32_t tk_after;
+        uint64_t fmr_after;
+    };
+    // fmr 0x4000: the check that brings the interrupt code's counter there polls the host
+    const Case cases[] = {
+        {"failed on the poll alone: the host poll's check", 100, 0, 0, 0x4000, 0x8000},
+        {"dl 0: a quiet check, counted here", 0, 0, 5, 4, 0x4000},
+        {"the batch at dl: a quiet check, counted here", 10, 10, 5, 4, 0x4000},
+    };
+    const PsxIrqHot hot = g_psx_irq_hot;
+    const uint64_t clock = psx_cycle_count, next = psx_next_service_cycle;
+    const uint32_t batch = g_psx_cyc_batch;
+    auto ctx = std::make_unique<CPUState>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(ctx.get(), 0, sizeof *ctx);
+        g_psx_irq_hot.fast_maintenance = 0; // stale: the body holds the counter
+        psx_cycle_count = 1000000u;
+        psx_next_service_cycle = psx_cycle_count + 100000u; // the devices far off
+        g_psx_cyc_batch = c.batch;
+        PsxBody b = {c.dl, 0x4000u, c.tk, 0, ctx.get(), nullptr};
+        psx_body_xfer(ctx.get(), &b, PSX_BODY_EXPECT(PSX_LD_CLEAN), 0x00010000u, 0u);
+        EXPECT_EQ(b.tk, c.tk_after);
+        EXPECT_EQ(b.fmr, c.fmr_after);
+        if (c.fmr_after != 0x4000u)
+            EXPECT_EQ(g_psx_irq_hot.fast_maintenance, 0x4000u) << "the poll's check counted once";
+    }
+    g_psx_irq_hot = hot;
+    psx_cycle_count = clock;
+    psx_next_service_cycle = next;
+    g_psx_cyc_batch = batch;
 }
