@@ -917,6 +917,10 @@ struct BlockStart {
     __m256i at[kPlanes], dy[kPlanes];
     NarrowEdges edges;
     int v_across_u_down;  // the two-row kind's: v's step across or'ed with u's down
+    // The two-row kind's v at lane 0, its step across, and u's and v's
+    // steps down: its v lanes and u and v steps are made only for the
+    // passes that test the one-load bound (textured_block_avx2).
+    int32_t v_first, v_across, u_down, v_down;
     uint16_t* line;       // the first row's block
     uint16_t* turn_line;  // the middle vertex's row
     int turn_rows;        // its rows after the first
@@ -1041,16 +1045,24 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline void block_sta
     const int32_t(*l)[8] = v;
     asm("" : "+r"(l) : "m"(v));
     for (int c = 0; c < kPlanes; ++c) {
+        if (kStoredSteps && c == 1) continue;
         s.at[c] = _mm256_add_epi32(_mm256_set1_epi32(l[0][kLane[c]]),
                                  _mm256_mullo_epi32(lane, _mm256_set1_epi32(l[1][kLane[c]])));
         // Stored where the two-row pass reads them: copied there from
         // the record, the compiler moves them through general registers.
-        if constexpr (kStoredSteps)
-            _mm256_store_si256(steps + c, _mm256_set1_epi32(l[2][kLane[c]]));
-        else
+        if constexpr (kStoredSteps) {
+            if (c >= 2) _mm256_store_si256(steps + c, _mm256_set1_epi32(l[2][kLane[c]]));
+        } else {
             s.dy[c] = _mm256_set1_epi32(l[2][kLane[c]]);
+        }
     }
-    if constexpr (kStoredSteps) s.v_across_u_down = l[1][kLane[1]] | l[2][kLane[0]];
+    if constexpr (kStoredSteps) {
+        s.v_first = l[0][kLane[1]];
+        s.v_across = l[1][kLane[1]];
+        s.u_down = l[2][kLane[0]];
+        s.v_down = l[2][kLane[1]];
+        s.v_across_u_down = s.v_across | s.u_down;
+    }
     const size_t stride = t.stride;
     s.line = t.pixels + (size_t)tri.first * stride + bx0;
     s.turn_rows = turn - tri.first;
@@ -1082,10 +1094,11 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline void textured_
     alignas(32) __m256i steps[kTwoRows ? 5 : 1];
     block_start<kKind, kBytes ? 12 : 0, kTwoRows>(t, tri, xs, ys, us, vs, cs, bx0, s, steps);
     __m256i at[kPlanes], dy[kPlanes];
-    for (int c = 0; c < kPlanes; ++c) {
-        at[c] = s.at[c];
-        if constexpr (!kTwoRows) dy[c] = s.dy[c];
-    }
+    if constexpr (!kTwoRows)
+        for (int c = 0; c < kPlanes; ++c) {
+            at[c] = s.at[c];
+            dy[c] = s.dy[c];
+        }
     __m256i clut_lo = _mm256_setzero_si256(), clut_hi = _mm256_setzero_si256();
     if constexpr (kDepth == 0) {
         // Low and high bytes of the sixteen entries, one table each in
@@ -1291,7 +1304,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline void textured_
         // test a pass. Without a turn (at the end) it falls past the last
         // pass, or in an odd count's at the row B that is never stored.
         TwoRowEdges two_rows(edges);
-        __m256i pu = s.at[0], pv = s.at[1], pr = s.at[2], pg = s.at[3], pb = s.at[4];
+        __m256i pu = s.at[0], pr = s.at[2], pg = s.at[3], pb = s.at[4];
         const bool turn_odd = s.turn_rows & 1;
         uint16_t* turn_pass = line + (size_t)(s.turn_rows & ~1) * stride;
         bool turn_b = turn_odd;
@@ -1364,9 +1377,14 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline void textured_
             alike.pick_b = _mm256_slli_epi32(bytes, 16);
             alike.nibble = _mm256_and_si256(_mm256_srli_epi32(pu, 22), near_a[kNibbleInByte - kZero]);
             alike.first = (const char*)page + (uint32_t)_mm256_cvtsi256_si32(ub);
-            alike.dv = (uint32_t)_mm256_cvtsi256_si32(steps[1]);
-            passes((uint32_t)_mm256_cvtsi256_si32(pv), two_rows, line, y, pr, pg, pb, turn_pass, turn_b);
+            alike.dv = (uint32_t)s.v_down;
+            passes((uint32_t)s.v_first, two_rows, line, y, pr, pg, pb, turn_pass, turn_b);
         } else {
+            const __m256i pv = _mm256_add_epi32(
+                _mm256_set1_epi32(s.v_first),
+                _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(s.v_across)));
+            _mm256_store_si256(steps, _mm256_set1_epi32(s.u_down));
+            _mm256_store_si256(steps + 1, _mm256_set1_epi32(s.v_down));
             passes(Tested{pu, pv}, two_rows, line, y, pr, pg, pb, turn_pass, turn_b);
         }
     } else {
