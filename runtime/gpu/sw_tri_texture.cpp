@@ -916,7 +916,7 @@ struct BlockStart {
     static constexpr int kPlanes = kKind == 1 ? 5 : 2;
     __m256i at[kPlanes], dy[kPlanes];
     NarrowEdges edges;
-    int v_across_u_down;  // the two-row kind's: v's step across or'ed with u's down
+    int v_across_u_down;  // v's step across or'ed with u's down
     // The two-row kind's v at lane 0, its step across, and u's and v's
     // steps down: its v lanes and u and v steps are made only for the
     // passes that test the one-load bound (textured_block_avx2).
@@ -1056,12 +1056,12 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline void block_sta
             s.dy[c] = _mm256_set1_epi32(l[2][kLane[c]]);
         }
     }
+    s.v_across_u_down = l[1][kLane[1]] | l[2][kLane[0]];
     if constexpr (kStoredSteps) {
         s.v_first = l[0][kLane[1]];
         s.v_across = l[1][kLane[1]];
         s.u_down = l[2][kLane[0]];
         s.v_down = l[2][kLane[1]];
-        s.v_across_u_down = s.v_across | s.u_down;
     }
     const size_t stride = t.stride;
     s.line = t.pixels + (size_t)tri.first * stride + bx0;
@@ -1125,8 +1125,17 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline void textured_
     NarrowEdges& edges = s.edges;
     const size_t stride = t.stride;
     uint16_t* line = s.line;
+    // The 4-bit one-row kinds' rows where u is the same down the rows and
+    // v across them, and the first row's lanes lie within its sixteen
+    // bytes: every row then takes its bytes at the first row's offsets
+    // from its start and its nibbles at the first row's bits, and only
+    // the row (v's top byte, lane 0's) moves (alike_rows below).
+    __m256i alike_bytes = _mm256_setzero_si256(), alike_bit = _mm256_setzero_si256();
+    const char* alike_first = nullptr;
+    uint32_t alike_v = 0, alike_dv = 0;
     // One row (a lambda takes the function's target only when told).
-    auto row = [&](int y) __attribute__((target("avx2"), always_inline)) {
+    // alike: true for the rows above.
+    auto row = [&](int y, auto alike) __attribute__((target("avx2"), always_inline)) {
         const __m128i span = edges.span();
         {
             const __m256i u = at[0];
@@ -1163,10 +1172,18 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline void textured_
                 // them too) start at lane 0's byte itself, one byte further
                 // at most (narrow_ok keeps that inside the buffer).
                 constexpr uint32_t kStartMask = kKind == 0 ? ~0u : ~1u;
+                if constexpr (decltype(alike)::value) {
+                    const char* first = alike_first + ((alike_v >> 13) & 0x7F800u);
+                    alike_v += alike_dv;
+                    tx = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first)),
+                                             alike_bytes);
+                    bit = alike_bit;
+                    one_load = true;
+                }
                 const __m256i lane0 = _mm256_broadcastd_epi32(_mm256_castsi256_si128(o));
                 const __m256i start = kKind == 0 ? lane0 : _mm256_and_si256(lane0, consts[kWordStart]);
                 const __m256i bytes = _mm256_sub_epi32(o, start);
-                if (__builtin_expect(_mm256_testz_si256(bytes, consts[kPastFifteen]), 1)) {
+                if (!decltype(alike)::value && __builtin_expect(_mm256_testz_si256(bytes, consts[kPastFifteen]), 1)) {
                     // From lane 0 itself: the broadcast stays off the
                     // load's chain.
                     const char* first =
@@ -1388,14 +1405,36 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline void textured_
             passes(Tested{pu, pv}, two_rows, line, y, pr, pg, pb, turn_pass, turn_b);
         }
     } else {
-        uint16_t* stop = turn_line;
-        for (;; ++y, line += stride) {
-            if (__builtin_expect(line == stop, 0)) {
-                if (stop == end_line) break;
-                edges.turn();
-                stop = end_line;
+        auto rows = [&](auto alike) __attribute__((target("avx2"), always_inline)) {
+            uint16_t* stop = turn_line;
+            for (;; ++y, line += stride) {
+                if (__builtin_expect(line == stop, 0)) {
+                    if (stop == end_line) break;
+                    edges.turn();
+                    stop = end_line;
+                }
+                row(y, alike);
             }
-            row(y);
+        };
+        if constexpr (kBytes) {
+            // The first row's offsets from its start (as the row has it):
+            // v's row bits are the same in every lane, so only u's count.
+            constexpr uint32_t kStartMask = kKind == 0 ? ~0u : ~1u;
+            const __m256i ub = _mm256_srli_epi32(at[0], 25);
+            const uint32_t ub0 = (uint32_t)_mm256_cvtsi256_si32(ub) & kStartMask;
+            const __m256i bytes = _mm256_sub_epi32(ub, _mm256_set1_epi32((int)ub0));
+            if (__builtin_expect(s.v_across_u_down == 0 && _mm256_testz_si256(bytes, consts[kPastFifteen]), 1)) {
+                alike_bytes = bytes;
+                alike_bit = _mm256_and_si256(_mm256_srli_epi32(at[0], 22), consts[kNibbleInByte]);
+                alike_first = (const char*)page + ub0;
+                alike_v = (uint32_t)_mm256_cvtsi256_si32(at[1]);
+                alike_dv = (uint32_t)_mm256_cvtsi256_si32(dy[1]);
+                rows(std::true_type{});
+            } else {
+                rows(std::false_type{});
+            }
+        } else {
+            rows(std::false_type{});
         }
     }
 }
