@@ -721,17 +721,8 @@ struct TwoRowPixels {
     __m256i px, draw;
 };
 
-// u, v (4096 times, 12 bits up), r, g, b: the planes at row A; dy their
-// steps a row, in memory. edge, step, cols1: TwoRowEdges'. kTested: the
-// one-load bound is tested (else the caller has shown every row within it).
-template <bool kTested>
-__attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
-    const uint16_t* page, __m256i& u, __m256i& v, __m256i& r, __m256i& g, __m256i& b, const __m256i (&dy)[5],
-    __m256i& edge, __m256i step, __m256i cols1, __m256i clut_lo, __m256i clut_hi, const uint32_t* set_words,
-    const __m256i* near_a, const __m256i* near_b) {
-    __m256i px, draw, t0, t1, t2;
-    // A row's byte offsets into t0 (v * 2048 plus u / 2) and each lane's
-    // from lane 0's into dst; u and v then step a row (SW_TWO_ROW_STEP).
+// A row's byte offsets into t0 (v * 2048 plus u / 2) and each lane's
+// from lane 0's into dst; u and v then step a row (SW_TWO_ROW_STEP).
 #define SW_TWO_ROW_OFFSETS(dst)                                  \
     "vpsrld $13, %[v], %[t0]\n\t"                                \
     "vpand -128(%[k]), %[t0], %[t0]\n\t"                         \
@@ -739,9 +730,9 @@ __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
     "vpor %[t1], %[t0], %[t0]\n\t"                               \
     "vpbroadcastd %x[t0], %[t1]\n\t"                             \
     "vpsubd %[t1], %[t0], " dst "\n\t"
-    // A row's indices into dst from its offsets (t0, and bytes from lane
-    // 0's): each lane's byte from lane 0's sixteen, its nibble shifted down
-    // (the bits above left as they are).
+// A row's indices into dst from its offsets (t0, and bytes from lane
+// 0's): each lane's byte from lane 0's sixteen, its nibble shifted down
+// (the bits above left as they are).
 #define SW_TWO_ROW_LOAD(dst, bytes)                              \
     "vmovd %x[t0], %%esi\n\t"                                    \
     "vbroadcasti128 (%[page], %%rsi), %[t2]\n\t"                 \
@@ -761,8 +752,8 @@ __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
 #define SW_TWO_ROW_COLD_BEGIN "jmp 9f\n\t"
 #define SW_TWO_ROW_COLD_END "9:\n\t"
 #endif
-    // A row's indices into dst from its offsets in t0 by a gather of words
-    // (each lane's word and the one after).
+// A row's indices into dst from its offsets in t0 by a gather of words
+// (each lane's word and the one after).
 #define SW_TWO_ROW_GATHER(dst)                                   \
     "vpsrld $1, %[t0], %[t0]\n\t"                                \
     "vpcmpeqd %[t1], %[t1], %[t1]\n\t"                           \
@@ -771,9 +762,9 @@ __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
     "vpsrld $22, %[u], %[t1]\n\t"                                \
     "vpand -288(%[k]), %[t1], %[t1]\n\t"                         \
     "vpsrlvd %[t1], %[t2], " dst "\n\t"
-    // A channel: the factors of both rows (the plane at A's row in the low
-    // halves, at B's in the high), the channel's product with them,
-    // saturated at 31 and or'ed into the pixels at bit shift.
+// A channel: the factors of both rows (the plane at A's row in the low
+// halves, at B's in the high), the channel's product with them,
+// saturated at 31 and or'ed into the pixels at bit shift.
 #define SW_TWO_ROW_CHANNEL(plane, step, fshift, channel, shift)   \
     "vpsrld $16, %[" plane "], %[t0]\n\t"                        \
     "vpaddd %[" step "], %[" plane "], %[" plane "]\n\t"    \
@@ -785,13 +776,11 @@ __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
     "vpminsw 96(%[k]), %[t2], %[t2]\n\t"                         \
     shift                                                        \
     "vpor %[t2], %[px], %[px]\n\t"
-    // Both rows' indices to their pixels and drawn lanes.
-#define SW_TWO_ROW_PIXELS                                        \
-    SW_TWO_ROW_STEP                                              \
-    /* A's indices in the low words, B's in the high, both nibbles by \
-       one mask, each word's high byte set so that it looks up zero. */ \
-    "vpslld $16, %[draw], %[draw]\n\t"                          \
-    "vpblendw $0xaa, %[draw], %[px], %[px]\n\t"                 \
+// Both rows' indices (A's in each lane's low word, B's in its high, each
+// index in its word's low four bits) to their pixels and drawn lanes.
+#define SW_TWO_ROW_TEXELS                                        \
+    /* Both nibbles by one mask, each word's high byte set so that it \
+       looks up zero. */                                         \
     "vpand (%[k2]), %[px], %[px]\n\t"                           \
     "vpor 64(%[k]), %[px], %[px]\n\t"                           \
     "vpshufb %[px], %[hi], %[t0]\n\t"                           \
@@ -817,51 +806,100 @@ __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
     "vpcmpgtw %[t2], %[cols1], %[t2]\n\t"                       \
     "vpxor %[t2], %[t0], %[t0]\n\t"                             \
     "vpandn %[t0], %[t1], %[draw]\n\t"
-#define SW_TWO_ROW_OPERANDS                                                                                     \
-    : [u] "+x"(u), [v] "+x"(v), [r] "+x"(r), [g] "+x"(g), [b] "+x"(b), [edge] "+x"(edge), [px] "=&x"(px),     \
-      [draw] "=&x"(draw), [t0] "=&x"(t0), [t1] "=&x"(t1), [t2] "=&x"(t2)                                       \
-    : [cols1] "x"(cols1), [estep] "x"(step), [lo] "x"(clut_lo), [hi] "x"(clut_hi), [page] "r"(page),          \
-      [k] "r"(near_a), [k2] "r"(near_b), [du] "m"(dy[0]), [dv] "m"(dy[1]), [dr] "m"(dy[2]), [dg] "m"(dy[3]),   \
-      [db] "m"(dy[4]), [set] "m"(*(const __m256i*)set_words)                                                   \
-    : "cc", "rsi"
-    if constexpr (kTested) {
-        // Row A's load goes ahead of the test, which takes both rows' offsets
-        // at once (the load stays inside the buffer, as narrow_ok has it); when
-        // either row's lanes pass their sixteen bytes, both rows are gathered.
-        asm(SW_TWO_ROW_OFFSETS("%[draw]")
-            SW_TWO_ROW_LOAD("%[px]", "%[draw]")
-            SW_TWO_ROW_STEP
-            SW_TWO_ROW_OFFSETS("%[t1]")
-            "vpor %[t1], %[draw], %[draw]\n\t"
-            "vptest -96(%[k]), %[draw]\n\t"
-            "jne 1f\n\t"
-            SW_TWO_ROW_LOAD("%[draw]", "%[t1]")
-            "2:\n\t"
-            SW_TWO_ROW_PIXELS
-            SW_TWO_ROW_COLD_BEGIN
-            // row B from its offsets, then row A's again, a row back
-            "1:\n\t"
-            SW_TWO_ROW_GATHER("%[draw]")
-            "vpsubd %[du], %[u], %[u]\n\t"
-            "vpsubd %[dv], %[v], %[v]\n\t"
-            SW_TWO_ROW_OFFSETS("%[t1]")
-            SW_TWO_ROW_GATHER("%[px]")
-            SW_TWO_ROW_STEP
-            "jmp 2b\n\t"
-            SW_TWO_ROW_COLD_END
-            SW_TWO_ROW_OPERANDS);
-    } else {
-        // Every row's lanes within their sixteen bytes (as the caller has shown).
-        asm(SW_TWO_ROW_OFFSETS("%[draw]")
-            SW_TWO_ROW_LOAD("%[px]", "%[draw]")
-            SW_TWO_ROW_STEP
-            SW_TWO_ROW_OFFSETS("%[t1]")
-            SW_TWO_ROW_LOAD("%[draw]", "%[t1]")
-            SW_TWO_ROW_PIXELS
-            SW_TWO_ROW_OPERANDS);
-    }
-#undef SW_TWO_ROW_PIXELS
-#undef SW_TWO_ROW_OPERANDS
+// The operands both passes share.
+#define SW_TWO_ROW_PLANES                                                                                       \
+    [r] "+x"(r), [g] "+x"(g), [b] "+x"(b), [edge] "+x"(edge), [px] "=&x"(px), [draw] "=&x"(draw),             \
+        [t0] "=&x"(t0), [t1] "=&x"(t1), [t2] "=&x"(t2)
+#define SW_TWO_ROW_CONSTS                                                                                       \
+    [cols1] "x"(cols1), [estep] "x"(step), [lo] "x"(clut_lo), [hi] "x"(clut_hi), [k] "r"(near_a),             \
+        [k2] "r"(near_b), [dr] "m"(dy[2]), [dg] "m"(dy[3]), [db] "m"(dy[4]),                                  \
+        [set] "m"(*(const __m256i*)set_words)
+
+// u, v (4096 times, 12 bits up), r, g, b: the planes at row A; dy their
+// steps a row, in memory. edge, step, cols1: TwoRowEdges'. Row A's load
+// goes ahead of the one-load test, which takes both rows' offsets at once
+// (the load stays inside the buffer, as narrow_ok has it); when either
+// row's lanes pass their sixteen bytes, both rows are gathered.
+__attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
+    const uint16_t* page, __m256i& u, __m256i& v, __m256i& r, __m256i& g, __m256i& b, const __m256i (&dy)[5],
+    __m256i& edge, __m256i step, __m256i cols1, __m256i clut_lo, __m256i clut_hi, const uint32_t* set_words,
+    const __m256i* near_a, const __m256i* near_b) {
+    __m256i px, draw, t0, t1, t2;
+    asm(SW_TWO_ROW_OFFSETS("%[draw]")
+        SW_TWO_ROW_LOAD("%[px]", "%[draw]")
+        SW_TWO_ROW_STEP
+        SW_TWO_ROW_OFFSETS("%[t1]")
+        "vpor %[t1], %[draw], %[draw]\n\t"
+        "vptest -96(%[k]), %[draw]\n\t"
+        "jne 1f\n\t"
+        SW_TWO_ROW_LOAD("%[draw]", "%[t1]")
+        "2:\n\t"
+        SW_TWO_ROW_STEP
+        // A's indices in the low words, B's in the high.
+        "vpslld $16, %[draw], %[draw]\n\t"
+        "vpblendw $0xaa, %[draw], %[px], %[px]\n\t"
+        SW_TWO_ROW_TEXELS
+        SW_TWO_ROW_COLD_BEGIN
+        // row B from its offsets, then row A's again, a row back
+        "1:\n\t"
+        SW_TWO_ROW_GATHER("%[draw]")
+        "vpsubd %[du], %[u], %[u]\n\t"
+        "vpsubd %[dv], %[v], %[v]\n\t"
+        SW_TWO_ROW_OFFSETS("%[t1]")
+        SW_TWO_ROW_GATHER("%[px]")
+        SW_TWO_ROW_STEP
+        "jmp 2b\n\t"
+        SW_TWO_ROW_COLD_END
+        : [u] "+x"(u), [v] "+x"(v), SW_TWO_ROW_PLANES
+        : SW_TWO_ROW_CONSTS, [page] "r"(page), [du] "m"(dy[0]), [dv] "m"(dy[1])
+        : "cc", "rsi");
+    return {px, draw};
+}
+
+// The fetch of passes that need no one-load test, where u is the same down
+// the rows and v across them and the first row's lanes lie within sixteen
+// bytes: every row's lanes then take their bytes at the first row's
+// offsets from lane 0 and their nibbles at its bits, and only lane 0's row
+// (v's top byte) moves, stepped in a general register.
+struct AlikeRows {
+    __m256i pick_a, pick_b;  // the shuffles of row A's bytes to each lane's low byte, B's to its third
+    __m256i nibble;          // each lane's nibble shift, 0 or 4
+    const char* first;       // the page at lane 0's byte column
+    uint32_t dv;             // v's step a row
+};
+
+// two_row_pass for AlikeRows: v is lane 0's v at row A.
+__attribute__((target("avx2"), always_inline)) inline TwoRowPixels alike_rows_pass(
+    const AlikeRows& a, uint32_t& v, __m256i& r, __m256i& g, __m256i& b, const __m256i (&dy)[5], __m256i& edge,
+    __m256i step, __m256i cols1, __m256i clut_lo, __m256i clut_hi, const uint32_t* set_words,
+    const __m256i* near_a, const __m256i* near_b) {
+    __m256i px, draw, t0, t1, t2;
+    static_assert(kBlockConstTable.v[kRowMaskBytes][0] == 0x7F800);
+    // Each row's sixteen bytes from its row (v * 2048) at lane 0's column,
+    // shuffled to both rows' bytes in their words, then both nibbles down
+    // by one shift.
+#define SW_ALIKE_ROW(dst, pick)                                  \
+    "mov %[v], %%esi\n\t"                                        \
+    "shr $13, %%esi\n\t"                                         \
+    "and $0x7F800, %%esi\n\t"                                    \
+    "vbroadcasti128 (%[first], %%rsi), %[t2]\n\t"                \
+    "vpshufb %[" pick "], %[t2], " dst "\n\t"                    \
+    "add %[dv], %[v]\n\t"
+    asm(SW_ALIKE_ROW("%[px]", "pa")
+        SW_ALIKE_ROW("%[t2]", "pb")
+        "vpblendw $0xaa, %[t2], %[px], %[px]\n\t"
+        "vpsrlvd %[nibble], %[px], %[px]\n\t"
+        SW_TWO_ROW_TEXELS
+        : [v] "+r"(v), SW_TWO_ROW_PLANES
+        : SW_TWO_ROW_CONSTS, [first] "r"(a.first), [dv] "m"(a.dv), [pa] "m"(a.pick_a), [pb] "m"(a.pick_b),
+          [nibble] "m"(a.nibble)
+        : "cc", "rsi");
+#undef SW_ALIKE_ROW
+    return {px, draw};
+}
+#undef SW_TWO_ROW_PLANES
+#undef SW_TWO_ROW_CONSTS
+#undef SW_TWO_ROW_TEXELS
 #undef SW_TWO_ROW_OFFSETS
 #undef SW_TWO_ROW_LOAD
 #undef SW_TWO_ROW_STEP
@@ -869,8 +907,6 @@ __attribute__((target("avx2"), always_inline)) inline TwoRowPixels two_row_pass(
 #undef SW_TWO_ROW_COLD_BEGIN
 #undef SW_TWO_ROW_COLD_END
 #undef SW_TWO_ROW_CHANNEL
-    return {px, draw};
-}
 
 // The narrow block's state at its first row: each plane's eight lanes
 // and their step to the next row, the edges, and the rows counted by
@@ -880,7 +916,11 @@ struct BlockStart {
     static constexpr int kPlanes = kKind == 1 ? 5 : 2;
     __m256i at[kPlanes], dy[kPlanes];
     NarrowEdges edges;
-    int v_across_u_down;  // the two-row kind's: v's step across or'ed with u's down
+    int v_across_u_down;  // v's step across or'ed with u's down
+    // The two-row kind's v at lane 0, its step across, and u's and v's
+    // steps down: its v lanes and u and v steps are made only for the
+    // passes that test the one-load bound (textured_block_avx2).
+    int32_t v_first, v_across, u_down, v_down;
     uint16_t* line;       // the first row's block
     uint16_t* turn_line;  // the middle vertex's row
     int turn_rows;        // its rows after the first
@@ -1005,16 +1045,24 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline void block_sta
     const int32_t(*l)[8] = v;
     asm("" : "+r"(l) : "m"(v));
     for (int c = 0; c < kPlanes; ++c) {
+        if (kStoredSteps && c == 1) continue;
         s.at[c] = _mm256_add_epi32(_mm256_set1_epi32(l[0][kLane[c]]),
                                  _mm256_mullo_epi32(lane, _mm256_set1_epi32(l[1][kLane[c]])));
         // Stored where the two-row pass reads them: copied there from
         // the record, the compiler moves them through general registers.
-        if constexpr (kStoredSteps)
-            _mm256_store_si256(steps + c, _mm256_set1_epi32(l[2][kLane[c]]));
-        else
+        if constexpr (kStoredSteps) {
+            if (c >= 2) _mm256_store_si256(steps + c, _mm256_set1_epi32(l[2][kLane[c]]));
+        } else {
             s.dy[c] = _mm256_set1_epi32(l[2][kLane[c]]);
+        }
     }
-    if constexpr (kStoredSteps) s.v_across_u_down = l[1][kLane[1]] | l[2][kLane[0]];
+    s.v_across_u_down = l[1][kLane[1]] | l[2][kLane[0]];
+    if constexpr (kStoredSteps) {
+        s.v_first = l[0][kLane[1]];
+        s.v_across = l[1][kLane[1]];
+        s.u_down = l[2][kLane[0]];
+        s.v_down = l[2][kLane[1]];
+    }
     const size_t stride = t.stride;
     s.line = t.pixels + (size_t)tri.first * stride + bx0;
     s.turn_rows = turn - tri.first;
@@ -1046,10 +1094,11 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline void textured_
     alignas(32) __m256i steps[kTwoRows ? 5 : 1];
     block_start<kKind, kBytes ? 12 : 0, kTwoRows>(t, tri, xs, ys, us, vs, cs, bx0, s, steps);
     __m256i at[kPlanes], dy[kPlanes];
-    for (int c = 0; c < kPlanes; ++c) {
-        at[c] = s.at[c];
-        if constexpr (!kTwoRows) dy[c] = s.dy[c];
-    }
+    if constexpr (!kTwoRows)
+        for (int c = 0; c < kPlanes; ++c) {
+            at[c] = s.at[c];
+            dy[c] = s.dy[c];
+        }
     __m256i clut_lo = _mm256_setzero_si256(), clut_hi = _mm256_setzero_si256();
     if constexpr (kDepth == 0) {
         // Low and high bytes of the sixteen entries, one table each in
@@ -1076,8 +1125,17 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline void textured_
     NarrowEdges& edges = s.edges;
     const size_t stride = t.stride;
     uint16_t* line = s.line;
+    // The 4-bit one-row kinds' rows where u is the same down the rows and
+    // v across them, and the first row's lanes lie within its sixteen
+    // bytes: every row then takes its bytes at the first row's offsets
+    // from its start and its nibbles at the first row's bits, and only
+    // the row (v's top byte, lane 0's) moves (alike_rows below).
+    __m256i alike_bytes = _mm256_setzero_si256(), alike_bit = _mm256_setzero_si256();
+    const char* alike_first = nullptr;
+    uint32_t alike_v = 0, alike_dv = 0;
     // One row (a lambda takes the function's target only when told).
-    auto row = [&](int y) __attribute__((target("avx2"), always_inline)) {
+    // alike: true for the rows above.
+    auto row = [&](int y, auto alike) __attribute__((target("avx2"), always_inline)) {
         const __m128i span = edges.span();
         {
             const __m256i u = at[0];
@@ -1114,10 +1172,18 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline void textured_
                 // them too) start at lane 0's byte itself, one byte further
                 // at most (narrow_ok keeps that inside the buffer).
                 constexpr uint32_t kStartMask = kKind == 0 ? ~0u : ~1u;
+                if constexpr (decltype(alike)::value) {
+                    const char* first = alike_first + ((alike_v >> 13) & 0x7F800u);
+                    alike_v += alike_dv;
+                    tx = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)first)),
+                                             alike_bytes);
+                    bit = alike_bit;
+                    one_load = true;
+                }
                 const __m256i lane0 = _mm256_broadcastd_epi32(_mm256_castsi256_si128(o));
                 const __m256i start = kKind == 0 ? lane0 : _mm256_and_si256(lane0, consts[kWordStart]);
                 const __m256i bytes = _mm256_sub_epi32(o, start);
-                if (__builtin_expect(_mm256_testz_si256(bytes, consts[kPastFifteen]), 1)) {
+                if (!decltype(alike)::value && __builtin_expect(_mm256_testz_si256(bytes, consts[kPastFifteen]), 1)) {
                     // From lane 0 itself: the broadcast stays off the
                     // load's chain.
                     const char* first =
@@ -1255,7 +1321,7 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline void textured_
         // test a pass. Without a turn (at the end) it falls past the last
         // pass, or in an odd count's at the row B that is never stored.
         TwoRowEdges two_rows(edges);
-        __m256i pu = s.at[0], pv = s.at[1], pr = s.at[2], pg = s.at[3], pb = s.at[4];
+        __m256i pu = s.at[0], pr = s.at[2], pg = s.at[3], pb = s.at[4];
         const bool turn_odd = s.turn_rows & 1;
         uint16_t* turn_pass = line + (size_t)(s.turn_rows & ~1) * stride;
         bool turn_b = turn_odd;
@@ -1267,8 +1333,13 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline void textured_
         // The passes, with or without the one-load test: a copy of the
         // loop each. The state the loop steps comes in by value, so that
         // it stays in registers.
-        auto passes = [&](auto tested, TwoRowEdges two_rows, uint16_t* line, int y, __m256i pu, __m256i pv,
-                          __m256i pr, __m256i pg, __m256i pb, uint16_t* turn_pass, bool turn_b)
+        // the fetch where no row needs the one-load test (below)
+        AlikeRows alike;
+        struct Tested {
+            __m256i u, v;
+        };
+        auto passes = [&](auto uv, TwoRowEdges two_rows, uint16_t* line, int y, __m256i pr, __m256i pg,
+                          __m256i pb, uint16_t* turn_pass, bool turn_b)
             __attribute__((target("avx2"), always_inline)) {
             for (;; y += 2, line += 2 * stride) {
                 if (__builtin_expect(line == turn_pass, 0)) {
@@ -1280,9 +1351,13 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline void textured_
                         two_rows.turn_at_a();
                     }
                 }
-                const TwoRowPixels pass = two_row_pass<decltype(tested)::value>(
-                    page, pu, pv, pr, pg, pb, steps, two_rows.edge, two_rows.step, two_rows.cols1, clut_lo, clut_hi,
-                    g_sw.set_words, near_a, near_b);
+                TwoRowPixels pass;
+                if constexpr (std::is_same_v<decltype(uv), Tested>)
+                    pass = two_row_pass(page, uv.u, uv.v, pr, pg, pb, steps, two_rows.edge, two_rows.step,
+                                        two_rows.cols1, clut_lo, clut_hi, g_sw.set_words, near_a, near_b);
+                else
+                    pass = alike_rows_pass(alike, uv, pr, pg, pb, steps, two_rows.edge, two_rows.step,
+                                           two_rows.cols1, clut_lo, clut_hi, g_sw.set_words, near_a, near_b);
                 const __m256i px = pass.px, draw = pass.draw;
                 // Both rows by one blend.
                 auto put_both = [&]() __attribute__((target("avx2"), always_inline)) {
@@ -1313,23 +1388,53 @@ __attribute__((target(SW_TRI_AVX2_TARGET), always_inline)) inline void textured_
         // the first row's (v's row bits the same in every lane), and the
         // first row's test stands for all.
         const __m256i ub = _mm256_srli_epi32(pu, 25);
-        if (__builtin_expect(s.v_across_u_down == 0 &&
-                                 _mm256_testz_si256(
-                                     _mm256_sub_epi32(ub, _mm256_broadcastd_epi32(_mm256_castsi256_si128(ub))),
-                                     near_a[kPastFifteen - kZero]),
-                             1))
-            passes(std::false_type{}, two_rows, line, y, pu, pv, pr, pg, pb, turn_pass, turn_b);
-        else
-            passes(std::true_type{}, two_rows, line, y, pu, pv, pr, pg, pb, turn_pass, turn_b);
+        const __m256i bytes = _mm256_sub_epi32(ub, _mm256_broadcastd_epi32(_mm256_castsi256_si128(ub)));
+        if (__builtin_expect(s.v_across_u_down == 0 && _mm256_testz_si256(bytes, near_a[kPastFifteen - kZero]), 1)) {
+            alike.pick_a = bytes;
+            alike.pick_b = _mm256_slli_epi32(bytes, 16);
+            alike.nibble = _mm256_and_si256(_mm256_srli_epi32(pu, 22), near_a[kNibbleInByte - kZero]);
+            alike.first = (const char*)page + (uint32_t)_mm256_cvtsi256_si32(ub);
+            alike.dv = (uint32_t)s.v_down;
+            passes((uint32_t)s.v_first, two_rows, line, y, pr, pg, pb, turn_pass, turn_b);
+        } else {
+            const __m256i pv = _mm256_add_epi32(
+                _mm256_set1_epi32(s.v_first),
+                _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(s.v_across)));
+            _mm256_store_si256(steps, _mm256_set1_epi32(s.u_down));
+            _mm256_store_si256(steps + 1, _mm256_set1_epi32(s.v_down));
+            passes(Tested{pu, pv}, two_rows, line, y, pr, pg, pb, turn_pass, turn_b);
+        }
     } else {
-        uint16_t* stop = turn_line;
-        for (;; ++y, line += stride) {
-            if (__builtin_expect(line == stop, 0)) {
-                if (stop == end_line) break;
-                edges.turn();
-                stop = end_line;
+        auto rows = [&](auto alike) __attribute__((target("avx2"), always_inline)) {
+            uint16_t* stop = turn_line;
+            for (;; ++y, line += stride) {
+                if (__builtin_expect(line == stop, 0)) {
+                    if (stop == end_line) break;
+                    edges.turn();
+                    stop = end_line;
+                }
+                row(y, alike);
             }
-            row(y);
+        };
+        if constexpr (kBytes) {
+            // The first row's offsets from its start (as the row has it):
+            // v's row bits are the same in every lane, so only u's count.
+            constexpr uint32_t kStartMask = kKind == 0 ? ~0u : ~1u;
+            const __m256i ub = _mm256_srli_epi32(at[0], 25);
+            const uint32_t ub0 = (uint32_t)_mm256_cvtsi256_si32(ub) & kStartMask;
+            const __m256i bytes = _mm256_sub_epi32(ub, _mm256_set1_epi32((int)ub0));
+            if (__builtin_expect(s.v_across_u_down == 0 && _mm256_testz_si256(bytes, consts[kPastFifteen]), 1)) {
+                alike_bytes = bytes;
+                alike_bit = _mm256_and_si256(_mm256_srli_epi32(at[0], 22), consts[kNibbleInByte]);
+                alike_first = (const char*)page + ub0;
+                alike_v = (uint32_t)_mm256_cvtsi256_si32(at[1]);
+                alike_dv = (uint32_t)_mm256_cvtsi256_si32(dy[1]);
+                rows(std::true_type{});
+            } else {
+                rows(std::false_type{});
+            }
+        } else {
+            rows(std::false_type{});
         }
     }
 }
