@@ -1093,6 +1093,17 @@ uint32_t psx_body_muldiv_read(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t p
     return refresh(ctx, b, pf);
 }
 
+uint32_t psx_body_muldiv_set_missed(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at,
+                                    uint32_t latency)
+{
+    return psx_body_muldiv_set(ctx, b, pf, pc, info, at, latency);
+}
+
+uint32_t psx_body_muldiv_read_missed(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at)
+{
+    return psx_body_muldiv_read(ctx, b, pf, pc, info, at);
+}
+
 uint32_t psx_body_mul_set(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t latency)
 {
     // while the devices are not due the batch stays out of the clock, as at

@@ -865,11 +865,16 @@ void effect_in_run(Body& r, const CgInsn& in)
             if (up.paired)
                 test = "!psx_body_unit_wait" + over + "(ctx, " + std::to_string(kt) + "u, b.dl, " + w + ")";
         }
-        const std::string slow = "pf = psx_body_muldiv_read(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) + ");";
+        // after a miss point the run is walked most times: not cold
+        const std::string missed = r.run_missed ? "_missed" : "";
+        const std::string slow =
+            "pf = psx_body_muldiv_read" + missed + "(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) + ");";
         if ((r.waited != 0 && r.waited == r.ri) || (r.carried && r.ri == 0)) {
             // the set's shared test failed, or a fetch between missed:
             // this read's own, apart
-            const std::string apart = up.paired ? "psx_body_unit_wait_apart(" : "psx_body_unit_read_apart(";
+            const std::string apart = !up.paired ? "psx_body_unit_read_apart("
+                                      : r.run_missed ? "psx_body_unit_wait_missed("
+                                                     : "psx_body_unit_wait_apart(";
             call_out_if(r, "", "if (__builtin_expect(uw != 0, 0))",
                         "uw = 0, pf = " + apart + "ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) +
                             (up.paired ? ", " + w : std::string()) + ");");
@@ -902,7 +907,9 @@ void effect_in_run(Body& r, const CgInsn& in)
         if (keep)
             r.line("    ml = l;");
         const std::string test = "if (__builtin_expect(!psx_body_unit_set(ctx, " + std::to_string(kt) + "u, b.dl, l), 0))";
-        const std::string slow = "pf = psx_body_muldiv_set(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) + ", l);";
+        const std::string missed = r.run_missed ? "_missed" : "";
+        const std::string slow =
+            "pf = psx_body_muldiv_set" + missed + "(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) + ", l);";
         const unsigned j = waited_read(r, r.ri);
         const bool carry = j == 0 && r.carry.on && r.carry.set == r.ri;
         if (j == 0 && !carry) {
@@ -917,7 +924,8 @@ void effect_in_run(Body& r, const CgInsn& in)
         call_out_if(r, "    ",
                     "if (__builtin_expect(!psx_body_unit_set_to(ctx, " + std::to_string(kt) + "u, b.dl, l, " +
                         std::to_string(reach) + "u), 0))",
-                    "uw = 1, pf = psx_body_unit_set_apart(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) +
+                    "uw = 1, pf = psx_body_unit_set_" + std::string(r.run_missed ? "missed" : "apart") + "(ctx, &b, pf, " +
+                        r.run_args() + ", " + r.at_k(r.ri, kt) +
                         ", l);");
         r.line("}");
         break;
