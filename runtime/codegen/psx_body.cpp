@@ -1063,9 +1063,9 @@ uint32_t psx_body_fetch(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc)
     return refresh(ctx, b, pf);
 }
 
-uint32_t psx_body_muldiv_set(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at,
-                             uint32_t latency)
+uint32_t psx_body_muldiv_set(PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at, uint32_t latency)
 {
+    CPUState* const ctx = b->ctx;
     if (b->dl != 0) {
         g_psx_cyc_batch += at >> 8 & 0xFFFFu;
         psx_muldiv_set_fast(ctx, latency);
@@ -1093,10 +1093,9 @@ uint32_t psx_body_muldiv_read(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t p
     return refresh(ctx, b, pf);
 }
 
-uint32_t psx_body_muldiv_set_missed(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at,
-                                    uint32_t latency)
+uint32_t psx_body_muldiv_set_missed(PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at, uint32_t latency)
 {
-    return psx_body_muldiv_set(ctx, b, pf, pc, info, at, latency);
+    return psx_body_muldiv_set(b, pf, pc, info, at, latency);
 }
 
 uint32_t psx_body_muldiv_read_missed(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at)

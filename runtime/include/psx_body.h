@@ -448,27 +448,26 @@ PSX_BODY_COLD uint32_t psx_body_fetch(CPUState* ctx, PsxBody* b, uint32_t pf, ui
    only the devices falling due on the way stopped the inline timing, the
    access with the run's charges through it in the clock, the run going on
    as worked out. */
-PSX_BODY_COLD uint32_t psx_body_muldiv_set(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at,
-                             uint32_t latency);
+PSX_BODY_COLD uint32_t psx_body_muldiv_set(PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at, uint32_t latency);
 PSX_BODY_COLD uint32_t psx_body_muldiv_read(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at);
 /* The same where the run has a psx_body_miss point before the access: not
    cold, as that miss walks the run when taken (most times in a program
    that outgrows the guest's cache) and every inline test after it then
    fails, so these calls run with it and their blocks sit beside its. */
-uint32_t psx_body_muldiv_set_missed(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at,
-                                    uint32_t latency);
+uint32_t psx_body_muldiv_set_missed(PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at, uint32_t latency);
 uint32_t psx_body_muldiv_read_missed(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at);
 /* The set and the read of psx_body_unit_set_to's pair, each by its own test
    and slow path, where the set's shared test failed (k: at's charge); the
    _missed forms, not cold, for the runs with a psx_body_miss point before
-   them, as above. */
+   them, as above. ctx is b's: six arguments, none on the stack, keep each
+   call block short. */
 static inline __attribute__((always_inline)) uint32_t psx_body_unit_set_own(CPUState* ctx, PsxBody* b, uint32_t pf,
                                                                             uint32_t pc, uint32_t info, uint32_t at,
                                                                             uint32_t latency)
 {
     if (psx_body_unit_set(ctx, at >> 8 & 0xFFFFu, b->dl, latency))
         return pf;
-    return psx_body_muldiv_set(ctx, b, pf, pc, info, at, latency);
+    return psx_body_muldiv_set(b, pf, pc, info, at, latency);
 }
 static inline __attribute__((always_inline)) uint32_t psx_body_unit_wait_own(CPUState* ctx, PsxBody* b, uint32_t pf,
                                                                              uint32_t pc, uint32_t info, uint32_t at,
@@ -478,29 +477,29 @@ static inline __attribute__((always_inline)) uint32_t psx_body_unit_wait_own(CPU
         return pf;
     return psx_body_muldiv_read(ctx, b, pf, pc, info, at);
 }
-static inline __attribute__((noinline, cold)) uint32_t psx_body_unit_set_apart(CPUState* ctx, PsxBody* b, uint32_t pf,
+static inline __attribute__((noinline, cold)) uint32_t psx_body_unit_set_apart(PsxBody* b, uint32_t pf,
                                                                                uint32_t pc, uint32_t info, uint32_t at,
                                                                                uint32_t latency)
 {
-    return psx_body_unit_set_own(ctx, b, pf, pc, info, at, latency);
+    return psx_body_unit_set_own(b->ctx, b, pf, pc, info, at, latency);
 }
-static inline __attribute__((noinline, cold)) uint32_t psx_body_unit_wait_apart(CPUState* ctx, PsxBody* b, uint32_t pf,
+static inline __attribute__((noinline, cold)) uint32_t psx_body_unit_wait_apart(PsxBody* b, uint32_t pf,
                                                                                 uint32_t pc, uint32_t info, uint32_t at,
                                                                                 int32_t w)
 {
-    return psx_body_unit_wait_own(ctx, b, pf, pc, info, at, w);
+    return psx_body_unit_wait_own(b->ctx, b, pf, pc, info, at, w);
 }
-static inline __attribute__((noinline)) uint32_t psx_body_unit_set_missed(CPUState* ctx, PsxBody* b, uint32_t pf,
+static inline __attribute__((noinline)) uint32_t psx_body_unit_set_missed(PsxBody* b, uint32_t pf,
                                                                           uint32_t pc, uint32_t info, uint32_t at,
                                                                           uint32_t latency)
 {
-    return psx_body_unit_set_own(ctx, b, pf, pc, info, at, latency);
+    return psx_body_unit_set_own(b->ctx, b, pf, pc, info, at, latency);
 }
-static inline __attribute__((noinline)) uint32_t psx_body_unit_wait_missed(CPUState* ctx, PsxBody* b, uint32_t pf,
+static inline __attribute__((noinline)) uint32_t psx_body_unit_wait_missed(PsxBody* b, uint32_t pf,
                                                                            uint32_t pc, uint32_t info, uint32_t at,
                                                                            int32_t w)
 {
-    return psx_body_unit_wait_own(ctx, b, pf, pc, info, at, w);
+    return psx_body_unit_wait_own(b->ctx, b, pf, pc, info, at, w);
 }
 /* The read of such a pair with fetches between, where the set's shared test
    failed or a fetch missed (the cycles between then differ): the read as

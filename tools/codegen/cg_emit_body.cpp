@@ -872,11 +872,11 @@ void effect_in_run(Body& r, const CgInsn& in)
         if ((r.waited != 0 && r.waited == r.ri) || (r.carried && r.ri == 0)) {
             // the set's shared test failed, or a fetch between missed:
             // this read's own, apart
-            const std::string apart = !up.paired ? "psx_body_unit_read_apart("
+            const std::string apart = !up.paired ? "psx_body_unit_read_apart(ctx, "
                                       : r.run_missed ? "psx_body_unit_wait_missed("
                                                      : "psx_body_unit_wait_apart(";
             call_out_if(r, "", "if (__builtin_expect(uw != 0, 0))",
-                        "uw = 0, pf = " + apart + "ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) +
+                        "uw = 0, pf = " + apart + "&b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) +
                             (up.paired ? ", " + w : std::string()) + ");");
             r.line("else");
             r.line("    psx_body_unit_waited" + over + "(ctx, " + w + ");");
@@ -909,7 +909,7 @@ void effect_in_run(Body& r, const CgInsn& in)
         const std::string test = "if (__builtin_expect(!psx_body_unit_set(ctx, " + std::to_string(kt) + "u, b.dl, l), 0))";
         const std::string missed = r.run_missed ? "_missed" : "";
         const std::string slow =
-            "pf = psx_body_muldiv_set" + missed + "(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) + ", l);";
+            "pf = psx_body_muldiv_set" + missed + "(&b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) + ", l);";
         const unsigned j = waited_read(r, r.ri);
         const bool carry = j == 0 && r.carry.on && r.carry.set == r.ri;
         if (j == 0 && !carry) {
@@ -924,7 +924,7 @@ void effect_in_run(Body& r, const CgInsn& in)
         call_out_if(r, "    ",
                     "if (__builtin_expect(!psx_body_unit_set_to(ctx, " + std::to_string(kt) + "u, b.dl, l, " +
                         std::to_string(reach) + "u), 0))",
-                    "uw = 1, pf = psx_body_unit_set_" + std::string(r.run_missed ? "missed" : "apart") + "(ctx, &b, pf, " +
+                    "uw = 1, pf = psx_body_unit_set_" + std::string(r.run_missed ? "missed" : "apart") + "(&b, pf, " +
                         r.run_args() + ", " + r.at_k(r.ri, kt) +
                         ", l);");
         r.line("}");
