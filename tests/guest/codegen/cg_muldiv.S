@@ -23,6 +23,16 @@
         divu    $zero, \a, \b
 .endm
 
+# calls fn, then stores hi and lo as the caller meets them
+.macro hilo_after fn, at
+        jal     \fn
+        nop
+        mfhi    $v1
+        mflo    $t3
+        sw      $v1, \at($s1)
+        sw      $t3, \at+4($s1)
+.endm
+
 # reads the result, then the counter, and stores both
 .macro result mf, rd
         \mf     \rd
@@ -243,18 +253,8 @@ _start:
         sw      $t9, 4($s1)
         # a fault between two operations of a run meets the first one's
         # hi and lo
-        jal     hl_fault
-        nop
-        mfhi    $v1
-        mflo    $t3
-        sw      $v1, 8($s1)
-        sw      $t3, 12($s1)
-        jal     hl_fault_mthi
-        nop
-        mfhi    $v1
-        mflo    $t3
-        sw      $v1, 16($s1)
-        sw      $t3, 20($s1)
+        hilo_after hl_fault, 8
+        hilo_after hl_fault_mthi, 16
 
         sw      $zero, 0x1124($t0)           # counter 2 off
         sw      $zero, 0x1074($t0)
