@@ -3,8 +3,11 @@
 // jumps turned into switches, share of alias bodies, the split) and the
 // compile time of its generated C++ (longest file and sum over files).
 // "once translated" and "once interpreted" run the program a single time
-// for instruction counts (bench/codegen_callgrind.sh).
+// for instruction counts (bench/codegen_callgrind.sh); "translated [runs]"
+// runs the translated side alone, 3 times or as many as given, for a
+// sampling profiler (the load before each run is outside the run).
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -64,7 +67,12 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc > 1 && std::string(argv[1]) == "translated") { // for profiling one side
-        std::printf("codegen_cprog_translated %.3f ms\n", run_ms(true, 3, v_nat, i_nat));
+        const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+        if (runs < 1) {
+            std::fprintf(stderr, "codegen_cprog_bench: runs must be a positive number\n");
+            return 2;
+        }
+        std::printf("codegen_cprog_translated %.3f ms\n", run_ms(true, runs, v_nat, i_nat));
         return 0;
     }
     std::ifstream stats(CG_STATS_FILE);
