@@ -1093,6 +1093,13 @@ uint32_t psx_body_muldiv_read(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t p
     return refresh(ctx, b, pf);
 }
 
+uint32_t psx_body_unit_read_apart(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at)
+{
+    if (psx_body_unit_read(ctx, at >> 8 & 0xFFFFu, b->dl))
+        return pf;
+    return psx_body_muldiv_read(ctx, b, pf, pc, info, at);
+}
+
 uint32_t psx_body_muldiv_set_missed(PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at, uint32_t latency)
 {
     return psx_body_muldiv_set(b, pf, pc, info, at, latency);

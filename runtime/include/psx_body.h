@@ -506,14 +506,11 @@ static inline __attribute__((noinline)) uint32_t psx_body_unit_wait_missed(PsxBo
    where it shares no test. Not cold: a taken miss before the read marks
    uw, so in a program that outgrows the guest's cache most of these calls
    run, and their blocks, with the code after them, cost far fewer host
-   cache misses in the body's own code than in the cold section. */
-static inline __attribute__((noinline)) uint32_t psx_body_unit_read_apart(CPUState* ctx, PsxBody* b, uint32_t pf,
-                                                                                uint32_t pc, uint32_t info, uint32_t at)
-{
-    if (psx_body_unit_read(ctx, at >> 8 & 0xFFFFu, b->dl))
-        return pf;
-    return psx_body_muldiv_read(ctx, b, pf, pc, info, at);
-}
+   cache misses in the body's own code than in the cold section. One copy
+   for every body, not one a unit: called from all over the translated
+   code, a shared copy stays in the host's cache where each unit's own
+   would be fetched anew. */
+uint32_t psx_body_unit_read_apart(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at);
 /* The same off a run, with ctx committed (mask: the read's step mask). */
 uint32_t psx_body_mul_set(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t latency);
 uint32_t psx_body_mul_read(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t mask);
