@@ -805,6 +805,27 @@ inline uint32_t after_walk(uint64_t w, uint32_t d, uint32_t free, uint32_t to)
 
 extern "C" {
 
+namespace {
+
+// The set and the read of a unit pair, each by its own test and slow path.
+inline __attribute__((always_inline)) uint32_t unit_set_own(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc,
+                                                            uint32_t info, uint32_t at, uint32_t latency)
+{
+    if (psx_body_unit_set(ctx, at >> 8 & 0xFFFFu, b->dl, latency))
+        return pf;
+    return psx_body_muldiv_set(b, pf, pc, info, at, latency);
+}
+
+inline __attribute__((always_inline)) uint32_t unit_wait_own(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc,
+                                                             uint32_t info, uint32_t at, int32_t w)
+{
+    if (psx_body_unit_wait(ctx, at >> 8 & 0xFFFFu, b->dl, w))
+        return pf;
+    return psx_body_muldiv_read(ctx, b, pf, pc, info, at);
+}
+
+} // namespace
+
 // not inline: a caller that seldom asks keeps no registers for it
 __attribute__((noinline)) uint32_t psx_body_ld_class(const CPUState* ctx)
 {
@@ -1091,6 +1112,26 @@ uint32_t psx_body_muldiv_read(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t p
     pf = sync(ctx, b, pf, pc, info, (at & 0xFFu) + 1u);
     psx_muldiv_stall_fast(ctx);
     return refresh(ctx, b, pf);
+}
+
+uint32_t psx_body_unit_set_apart(PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at, uint32_t latency)
+{
+    return unit_set_own(b->ctx, b, pf, pc, info, at, latency);
+}
+
+uint32_t psx_body_unit_wait_apart(PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at, int32_t w)
+{
+    return unit_wait_own(b->ctx, b, pf, pc, info, at, w);
+}
+
+uint32_t psx_body_unit_set_missed(PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at, uint32_t latency)
+{
+    return unit_set_own(b->ctx, b, pf, pc, info, at, latency);
+}
+
+uint32_t psx_body_unit_wait_missed(PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at, int32_t w)
+{
+    return unit_wait_own(b->ctx, b, pf, pc, info, at, w);
 }
 
 uint32_t psx_body_unit_read_apart(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at)

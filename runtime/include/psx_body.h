@@ -460,56 +460,23 @@ uint32_t psx_body_muldiv_read_missed(CPUState* ctx, PsxBody* b, uint32_t pf, uin
    and slow path, where the set's shared test failed (k: at's charge); the
    _missed forms, not cold, for the runs with a psx_body_miss point before
    them, as above. ctx is b's: six arguments, none on the stack, keep each
-   call block short. */
-static inline __attribute__((always_inline)) uint32_t psx_body_unit_set_own(CPUState* ctx, PsxBody* b, uint32_t pf,
-                                                                            uint32_t pc, uint32_t info, uint32_t at,
-                                                                            uint32_t latency)
-{
-    if (psx_body_unit_set(ctx, at >> 8 & 0xFFFFu, b->dl, latency))
-        return pf;
-    return psx_body_muldiv_set(b, pf, pc, info, at, latency);
-}
-static inline __attribute__((always_inline)) uint32_t psx_body_unit_wait_own(CPUState* ctx, PsxBody* b, uint32_t pf,
-                                                                             uint32_t pc, uint32_t info, uint32_t at,
-                                                                             int32_t w)
-{
-    if (psx_body_unit_wait(ctx, at >> 8 & 0xFFFFu, b->dl, w))
-        return pf;
-    return psx_body_muldiv_read(ctx, b, pf, pc, info, at);
-}
-static inline __attribute__((noinline, cold)) uint32_t psx_body_unit_set_apart(PsxBody* b, uint32_t pf,
-                                                                               uint32_t pc, uint32_t info, uint32_t at,
-                                                                               uint32_t latency)
-{
-    return psx_body_unit_set_own(b->ctx, b, pf, pc, info, at, latency);
-}
-static inline __attribute__((noinline, cold)) uint32_t psx_body_unit_wait_apart(PsxBody* b, uint32_t pf,
-                                                                                uint32_t pc, uint32_t info, uint32_t at,
-                                                                                int32_t w)
-{
-    return psx_body_unit_wait_own(b->ctx, b, pf, pc, info, at, w);
-}
-static inline __attribute__((noinline)) uint32_t psx_body_unit_set_missed(PsxBody* b, uint32_t pf,
-                                                                          uint32_t pc, uint32_t info, uint32_t at,
-                                                                          uint32_t latency)
-{
-    return psx_body_unit_set_own(b->ctx, b, pf, pc, info, at, latency);
-}
-static inline __attribute__((noinline)) uint32_t psx_body_unit_wait_missed(PsxBody* b, uint32_t pf,
-                                                                           uint32_t pc, uint32_t info, uint32_t at,
-                                                                           int32_t w)
-{
-    return psx_body_unit_wait_own(b->ctx, b, pf, pc, info, at, w);
-}
+   call block short. Like psx_body_unit_read_apart below, one copy for
+   every body. */
+PSX_BODY_COLD uint32_t psx_body_unit_set_apart(PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at,
+                                              uint32_t latency);
+PSX_BODY_COLD uint32_t psx_body_unit_wait_apart(PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at,
+                                               int32_t w);
+uint32_t psx_body_unit_set_missed(PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at, uint32_t latency);
+uint32_t psx_body_unit_wait_missed(PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at, int32_t w);
 /* The read of such a pair with fetches between, where the set's shared test
    failed or a fetch missed (the cycles between then differ): the read as
    where it shares no test. Not cold: a taken miss before the read marks
    uw, so in a program that outgrows the guest's cache most of these calls
    run, and their blocks, with the code after them, cost far fewer host
    cache misses in the body's own code than in the cold section. One copy
-   for every body, not one a unit: called from all over the translated
-   code, a shared copy stays in the host's cache where each unit's own
-   would be fetched anew. */
+   for every body, not one a translated unit: called from all over the
+   translated code, a shared copy stays in the host's cache where each
+   unit's own would be fetched anew. */
 uint32_t psx_body_unit_read_apart(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at);
 /* The same off a run, with ctx committed (mask: the read's step mask). */
 uint32_t psx_body_mul_set(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t latency);
