@@ -787,7 +787,7 @@ __attribute__((noinline)) uint32_t end_off(CPUState* ctx, PsxBody* b, uint32_t p
 // A shadow at a resume run's start, walked over the run's first four
 // instructions as the generator packed them (psx_body_end_after): the
 // steps that take its free cycles, 0 where the run ends with one left.
-inline uint32_t after_walk(uint64_t w, uint32_t d, uint32_t free, uint32_t to)
+inline __attribute__((always_inline)) uint32_t after_walk(uint64_t w, uint32_t d, uint32_t free, uint32_t to)
 {
     // each register field against d at once: a field's bit 4 set where it
     // holds d (its low four bits xor d's plus 15 carry into bit 4 unless
@@ -799,6 +799,15 @@ inline uint32_t after_walk(uint64_t w, uint32_t d, uint32_t free, uint32_t to)
     const uint32_t first = named ? (uint32_t)__builtin_ctzll(named) / 16u : 4u;
     const uint32_t n = free < first + 1u ? free : first + 1u;
     return n <= to ? n : 0u;
+}
+
+// after_walk for the three words after a pending load's commit (fields
+// 0-2 of w): with none of them naming d, a fourth step takes the last free
+// cycle only where at most four were free; else 0, the walk not known.
+inline __attribute__((always_inline)) uint32_t after_walk_next(uint64_t w, uint32_t d, uint32_t free, uint32_t to)
+{
+    const uint32_t n = after_walk(w & 0xFFFFFFFFFFFFull, d, free, to);
+    return n < 5u ? n : 0u;
 }
 
 } // namespace
@@ -962,16 +971,33 @@ uint32_t psx_body_miss_k3(uint32_t pf, uint32_t p) { return line_miss<3, 0u>(g_p
 
 uint32_t psx_body_end_after(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint64_t w)
 {
-    // the callee's usual shadow: other_as_clean_walk's outcome from the
-    // words the run was worked out from, their fetch points hitting (the
-    // run's first and the one line start that five words or fewer hold)
-    if (may_be_clean(pf, info) && shadow_first(pf)) {
-        const uint32_t d = ctx->load_stall_slot, free = d - 1u < 31u ? ctx->load_stall[d] : 0u;
-        const uint32_t n = free <= kShadowWords ? after_walk(w, d, free, info & 0xFFu) : 0u;
+    // a shadow or a load pending where the run was worked out clean:
+    // other_as_clean_walk's outcome from the words the run was worked out
+    // from, their fetch points hitting (the run's first and the one line
+    // start that five words or fewer hold)
+    if (may_be_clean(pf, info) && g_psx_load_delay == 1) {
+        const uint32_t cls = (pf & PSX_BODY_LD_MASK) >> PSX_BODY_LD_SHIFT, to = info & 0xFFu;
+        uint32_t d, n, lead;
+        if (cls >= PSX_LD_SHADOW(1, 1)) {
+            // the callee's usual shadow
+            d = ctx->load_stall_slot;
+            const uint32_t free = d - 1u < 31u ? ctx->load_stall[d] : 0u;
+            n = free <= kShadowWords ? after_walk(w, d, free, to) : 0u;
+            lead = 0;
+        } else {
+            // a load into d just issued: the run's first step, a register
+            // step, commits it, and the walk starts at the second
+            d = ctx->pending_load_reg;
+            const uint32_t free = (uint8_t)ctx->pending_load_delay;
+            n = d == cls && to >= 2u && !(w & PSX_BODY_AFTER_LOAD) && free - 1u < kShadowWords
+                    ? after_walk_next(w >> 16, d, free, to - 1u)
+                    : 0u;
+            lead = 1;
+        }
         const uint32_t next_line = (pc | 15u) + 1u;
         static_assert(kShadowWords <= 5, "a walk's words after its first hold one line start at most");
         if (n != 0 && !((info & 0x100u) && !psx_icache_hit(pc)) &&
-            !(next_line < pc + 4u * n && !psx_icache_hit(next_line))) {
+            !(next_line < pc + 4u * (lead + n) && !psx_icache_hit(next_line))) {
             as_clean(ctx, d, n);
             return (pf & 0xFFFFu & ~PSX_BODY_LD_MASK) | PSX_BODY_COMMIT;
         }

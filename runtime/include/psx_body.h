@@ -409,11 +409,13 @@ PSX_BODY_COLD uint32_t psx_body_end(CPUState* ctx, PsxBody* b, uint32_t pf, uint
    where taken: not cold, so that the end's block sits in the body's own
    code beside the miss's. */
 uint32_t psx_body_end_missed(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info);
-/* psx_body_end for a run worked out from the clean class at a resume
-   point, where the callee's last load often leaves a shadow instead: w
-   packs the run's first four instructions as the walk of a shadow reads
-   them, 16 bits each from bit 0: PSX_BODY_AFTER_LOAD for a load, else the
-   registers the step names (bits 0-4, 5-9 and 10-14, 0 for none). */
+/* psx_body_end for a run worked out from the clean class where a way in
+   often leaves a shadow or a load pending instead (a resume point, where
+   the callee's last load leaves one; a block some of whose ways in end
+   with a load): w packs the run's first four instructions as the walk of
+   a shadow reads them, 16 bits each from bit 0: PSX_BODY_AFTER_LOAD for a
+   load, else the registers the step names (bits 0-4, 5-9 and 10-14, 0 for
+   none). */
 #define PSX_BODY_AFTER_LOAD 0x8000u
 PSX_BODY_COLD uint32_t psx_body_end_after(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info,
                                           uint64_t w);

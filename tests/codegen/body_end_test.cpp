@@ -2,7 +2,9 @@
 // callee's shadow instead: the run's commit holds with the batch less the
 // free cycles its first steps took, the same on a second end (where the
 // walk is remembered) and after a word the walk read changed; a slot still
-// holding a free cycle at the run's end takes the replay instead. The end
+// holding a free cycle at the run's end takes the replay instead. From
+// the run's packed words it ends so too, and so with a load pending at
+// its start. The end
 // of a walked run with one word left times it as the per-instruction
 // steps do, its fetch taken where it misses, and reads the word again
 // only after that fetch. A walked run's end after a miss taken where the
@@ -153,7 +155,7 @@ TEST(BodyEnd, ACalleesShadowAtAResumeRunTakesTheCleanCommit)
     }
 }
 
-// A resume run's first words packed as the generator packs them for
+// A run's first words packed as the generator packs them for
 // psx_body_end_after: a load, else the registers its step names.
 uint64_t packed(const std::vector<uint32_t>& words, uint32_t to)
 {
@@ -172,7 +174,7 @@ uint64_t packed(const std::vector<uint32_t>& words, uint32_t to)
     return w;
 }
 
-TEST(BodyEnd, AResumeRunsPackedWordsEndItAsTheWalkOfItsWordsInRamDoes)
+TEST(BodyEnd, ARunsPackedWordsEndItAsTheWalkOfItsWordsInRamDoes)
 {
     // bgezal names its register and the link register
     constexpr uint32_t kLink = 1u << 26 | 16u << 21 | 0x11u << 16 | 4u;
@@ -182,6 +184,7 @@ TEST(BodyEnd, AResumeRunsPackedWordsEndItAsTheWalkOfItsWordsInRamDoes)
         {kA, kB, kA, lb(3, 4), kA, kC}, // a byte load fourth
         {addu(17, 18, 19), kLink, kD, kA, kB, kC},
         {kA, kB, kD, kA, kC, kB}, // the slot 16 named fifth
+        {kL, kA, kB, kC, kD, kA}, // a load first
     };
     constexpr uint32_t kBase = 0x00012340u;
     const KeptGlobals kept0(kBase), kept1(kBase + 16u), kept2(kBase + 32u), kept3(kBase + 48u);
@@ -194,7 +197,8 @@ TEST(BodyEnd, AResumeRunsPackedWordsEndItAsTheWalkOfItsWordsInRamDoes)
     // no device due on the way: a service would move the clock
     const uint64_t next = psx_next_service_cycle;
     psx_next_service_cycle = 1ull << 40;
-    int commits = 0;
+    int commits = 0, pending_commits = 0;
+    for (const bool pending : {false, true})
     for (const auto& words : runs) {
         // the run's first word at a line's start, or with a line start
         // the walk meets second or fourth
@@ -204,12 +208,18 @@ TEST(BodyEnd, AResumeRunsPackedWordsEndItAsTheWalkOfItsWordsInRamDoes)
                 for (const uint32_t d : {16u, 3u, 17u, 31u, 4u}) {
                     for (uint32_t free = 1; free <= 5; free++) {
                         for (uint32_t to = 1; to <= words.size(); to++) {
-                            SCOPED_TRACE("run " + std::to_string(&words - runs) + " at " + std::to_string(pc & 15u) +
+                            SCOPED_TRACE(std::string(pending ? "a load pending, " : "") + "run " +
+                                         std::to_string(&words - runs) + " at " + std::to_string(pc & 15u) +
                                          (line_hit ? "" : ", the next line missing") + ", slot " +
                                          std::to_string(d) + " holding " + std::to_string(free) + ", " +
                                          std::to_string(to) + " words");
                             auto start = [&] {
+                                // a load pending: its delay the free cycles
                                 shadow_state(ctx.get(), d, free);
+                                if (pending) {
+                                    pending_state(ctx.get(), d);
+                                    ctx->pending_load_delay = free;
+                                }
                                 // the run's lines: its first and third hit
                                 for (uint32_t j = 0; j < 4; j++) {
                                     g_psx_icache_tv[((pc >> 2) & 0x3FCu) + j] = (pc & ~15u) + 4u * j;
@@ -220,7 +230,7 @@ TEST(BodyEnd, AResumeRunsPackedWordsEndItAsTheWalkOfItsWordsInRamDoes)
                                 psx_cycle_count = 1000;
                                 g_psx_cyc_batch = 100;
                             };
-                            const uint32_t pf = PSX_BODY_EXPECT(PSX_LD_SHADOW(d, free)),
+                            const uint32_t pf = PSX_BODY_EXPECT(pending ? PSX_LD_PENDING(d) : PSX_LD_SHADOW(d, free)),
                                            info = PSX_RUN_INFO(to, true, PSX_LD_CLEAN);
                             start();
                             PsxBody want_b = {0, 0, 0, 0, ctx.get(), nullptr};
@@ -235,7 +245,7 @@ TEST(BodyEnd, AResumeRunsPackedWordsEndItAsTheWalkOfItsWordsInRamDoes)
                             EXPECT_EQ(got_after.time, want_after.time);
                             EXPECT_EQ(got_after.tag, want_after.tag);
                             EXPECT_EQ(b.dl, want_b.dl);
-                            commits += (got & PSX_BODY_COMMIT) != 0;
+                            (pending ? pending_commits : commits) += (got & PSX_BODY_COMMIT) != 0;
                         }
                     }
                 }
@@ -246,6 +256,7 @@ TEST(BodyEnd, AResumeRunsPackedWordsEndItAsTheWalkOfItsWordsInRamDoes)
     psx_next_service_cycle = next;
     // the walk's outcome taken, not only its fallback
     EXPECT_GT(commits, 0);
+    EXPECT_GT(pending_commits, 0);
 }
 
 TEST(BodyEnd, AWalkedRunsLastWordIsTimedAsItsStepAndItsFetch)

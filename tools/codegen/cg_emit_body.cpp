@@ -30,6 +30,8 @@ struct Body : CgRegion {
     unsigned ri = 0;       // its instruction being emitted
     bool in_run = false;
     bool run_missed = false; // the run has a psx_body_miss point
+    // block starts assumed clean where a way in leaves a load's class
+    std::set<uint32_t> loaded_in;
     // the unit read whose wait its set tested already (0: none): only
     // register steps between, so no path reaches it with the batch or dl
     // moved but the set's slow one, which marks uw
@@ -510,9 +512,12 @@ void end_run(Body& r)
     }
     // a run at a resume point: the callee's last load often leaves a
     // shadow there, whose walk the run's own words settle (the words this
-    // code is the translation of)
+    // code is the translation of); so does a load at the end of a way into
+    // its block that lost the vote
     uint64_t after = 0;
-    if (run.cls == PSX_LD_CLEAN && std::find(r.f->resumes.begin(), r.f->resumes.end(), run.a0) != r.f->resumes.end() &&
+    if (run.cls == PSX_LD_CLEAN &&
+        (std::find(r.f->resumes.begin(), r.f->resumes.end(), run.a0) != r.f->resumes.end() ||
+         r.loaded_in.count(run.a0)) &&
         after_words(r, after)) {
         char k[24];
         std::snprintf(k, sizeof k, "0x%016llXull", (unsigned long long)after);
@@ -1458,8 +1463,10 @@ uint32_t outside_class(const Body& r, uint32_t a, bool follow_calls)
 
 // Each block's assumed start class: the one most of the ways into it leave
 // (a way from outside the body as outside_class guesses), found again
-// until it holds.
-std::map<uint32_t, uint32_t> block_classes(const Body& r, bool follow_calls = true)
+// until it holds; into *loaded the blocks assumed clean that a way in
+// leaves in a load's class (pending or shadow).
+std::map<uint32_t, uint32_t> block_classes(const Body& r, bool follow_calls = true,
+                                           std::set<uint32_t>* loaded = nullptr)
 {
     std::map<uint32_t, uint32_t> cls;
     for (uint32_t a : r.starts)
@@ -1499,6 +1506,8 @@ std::map<uint32_t, uint32_t> block_classes(const Body& r, bool follow_calls = tr
                 if (r.stays(t))
                     votes[t][e] += 1;
         }
+        if (loaded)
+            loaded->clear();
         bool changed = false;
         for (auto& [a, c] : cls) {
             uint32_t best = PSX_LD_CLEAN;
@@ -1508,6 +1517,10 @@ std::map<uint32_t, uint32_t> block_classes(const Body& r, bool follow_calls = tr
                     best = v, n = k;
             changed |= best != c;
             c = best;
+            if (loaded && c == PSX_LD_CLEAN)
+                for (auto& [v, k] : votes[a])
+                    if (v != PSX_LD_CLEAN && v != PSX_LD_UNKNOWN)
+                        loaded->insert(a);
         }
         if (!changed)
             break;
@@ -1736,7 +1749,7 @@ void emit_blocks(Body& r)
     bool open = false;    // the previous code can run into the next address
     bool sys = false;     // after a system call, whose handler ran guest code
     uint32_t cls = PSX_LD_CLEAN;
-    const std::map<uint32_t, uint32_t> classes = block_classes(r);
+    const std::map<uint32_t, uint32_t> classes = block_classes(r, true, &r.loaded_in);
     std::set<uint32_t> in_loop; // blocks of a loop already run by passes
     for (uint32_t a = r.lo; a < r.hi;) {
         const bool start = r.starts.count(a) != 0;
