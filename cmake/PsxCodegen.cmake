@@ -72,6 +72,10 @@ function(psx_translate_exe name)
   # chains of compare-heavy runs. Its split of 16-bit immediate stores into
   # two instructions is turned off: here it only adds instructions and bytes.
   # Steps by one are inc/dec (mostly the slice count), a byte shorter each.
+  # Switches compile to compare trees, not jump tables: a register jump's
+  # table is read seldom, long after the code's stream evicted it, so its
+  # load missed the data cache at nearly every jump; the compares sit in
+  # the code lines the jump fetches anyway.
   # Each object's code starts on a 64-byte line: the function alignment's
   # one-byte bound pads almost nothing, but the section takes the alignment.
   # The runtime's cold code comes first in the link, so without it a change
@@ -85,6 +89,7 @@ function(psx_translate_exe name)
     $<${gnu_opt}:-fcrossjumping>
     $<${gnu_opt}:-fpeephole2>
     $<${gnu_opt}:-mtune-ctrl=^lcp_stall,use_incdec>
+    $<${gnu_opt}:-fno-jump-tables>
     $<${gnu_opt}:-falign-functions=64:2>)
   psx_gen_direct_ram(psx_gen_${name})
   if(T_DEPENDS)
