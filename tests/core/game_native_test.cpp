@@ -1350,6 +1350,76 @@ TEST_F(GameNative, ABodyTakesAHandedOverQuietStateOnceAndOnlyForItself)
     i_mask = mask;
 }
 
+// A body's start takes the prologue's steps itself: it is the start the
+// prologue made around psx_body_enter (the chain call taken and cleared,
+// the depth moved before the word is read, carried where the entry word is
+// the body's own, the entry words cleared). A line is pending where asked,
+// so a start that reads the interrupt state differs from a handed-over one.
+TEST_F(GameNative, ABodysStartIsThePrologueAroundItsEnter)
+{
+    const uintptr_t self = 0x1000u, other = 0x2000u;
+    struct Case {
+        const char* what;
+        uintptr_t entry, quiet;
+        uint32_t gen;
+        bool pending_line;
+        int32_t depth;
+    };
+    const Case cases[] = {
+        {"carried, quiet and clean handed over", self, self + 1, 7, true, 0},
+        {"carried, quiet handed over", self, self, 3, true, 2},
+        {"carried, nothing handed over", self, 0, 0, true, 1},
+        {"the entry word another's", other, other + 1, 5, true, 0},
+        {"no entry word", 0, 0, 9, false, 0},
+        {"no entry word, a line pending", 0, 0, 0, true, 3},
+    };
+    const uint32_t stat = i_stat, mask = i_mask;
+    PsxBody* const running = g_psx_body_cur;
+    const int32_t depth = g_psx_cyc_bb_defer;
+    PsxBody outer{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        i_stat = c.pending_line ? 1u : 0u;
+        i_mask = 1u;
+        g_psx_irq_hot.fast_maintenance = 0x3FF0u;
+        // the prologue's own steps around the enter
+        g_psx_body_cur = &outer;
+        g_psx_cyc_bb_defer = c.depth;
+        g_psx_body_entry = c.entry;
+        g_psx_body_entry_quiet = c.quiet;
+        g_psx_call_gen = c.gen;
+        PsxBody want;
+        const uint32_t want_gen = g_psx_call_gen;
+        g_psx_call_gen = 0;
+        g_psx_cyc_bb_defer += 1;
+        const uint32_t want_pf = psx_body_enter(&ctx, &want, g_psx_body_entry == self, 0u);
+        g_psx_body_entry = 0;
+        // the start
+        g_psx_body_cur = &outer;
+        g_psx_cyc_bb_defer = c.depth;
+        g_psx_body_entry = c.entry;
+        g_psx_body_entry_quiet = c.quiet;
+        g_psx_call_gen = c.gen;
+        PsxBody b;
+        const uint32_t pf = psx_body_start(&ctx, &b, self, 0u);
+        EXPECT_EQ(pf, want_pf);
+        EXPECT_EQ(b.cg, want_gen);
+        EXPECT_EQ(b.tk, want.tk);
+        EXPECT_EQ(b.fmr, want.fmr);
+        EXPECT_EQ(b.dl, want.dl);
+        EXPECT_EQ(b.prev, &outer);
+        EXPECT_EQ(g_psx_body_cur, &b);
+        EXPECT_EQ(g_psx_cyc_bb_defer, c.depth + 1);
+        EXPECT_EQ(g_psx_call_gen, 0u);
+        EXPECT_EQ(g_psx_body_entry, 0u);
+        EXPECT_EQ(g_psx_body_entry_quiet, 0u);
+    }
+    g_psx_body_cur = running;
+    g_psx_cyc_bb_defer = depth;
+    i_stat = stat;
+    i_mask = mask;
+}
+
 // A body's start counts its quiet checks down to the one that makes the
 // interrupt code's counter a multiple of 0x4000 (that check polls the
 // host), never 0 of them: fmr is the counter there.
