@@ -1916,7 +1916,7 @@ std::string cg_emit_main_body(const CgProgram& p, const CgFunction& f)
     // word as it stands.
     const std::string start = locals_b + "    uint32_t pf = psx_body_start(ctx, &b, (uintptr_t)&" + fn + ", " +
                               force(p) + ");\n    uint32_t tk = b.tk;\n" +
-                              (r.direct ? "    const uint32_t cg = b.cg;\n" : "");
+                              (r.direct ? "    const uint32_t& cg = b.cg;\n" : "");
     if (p.form.bios) {
         // the BIOS form marks its key on every entry, resumes included
         s += "    g_psx_cyc_bb_defer += 1;\n" + mark + locals_b +
