@@ -872,6 +872,50 @@ TEST_F(GameNative, ADirectCallsStepBackRefusesAReturnPointTheLoopLetsThroughButI
     }
 }
 
+// Where the chain lets a function's entry through, it keeps its return
+// points' verdicts with it, so that the first call to come back to one goes
+// on there directly: exactly where it would keep them as they are reached
+// (their code as translated), never where that code changed since, and
+// never another function's row.
+TEST_F(GameNative, TheChainKeepsAFunctionsReturnPointsWithItsEntry)
+{
+    const struct {
+        const char* what;
+        uint32_t ret_word; // f's return point's second word (kAddV0One: as translated)
+        bool kept;
+    } cases[] = {
+        {"the code as translated", kAddV0One, true},
+        {"the code stored into", kAddV0Two, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        lay_out_f_calls_g(); // registers the table anew: nothing kept
+        if (c.ret_word != kAddV0One)
+            psx_write_word(0x80000000u | (kFRet + 4), c.ret_word);
+        ASSERT_EQ(dirty_ram_is_dirty(kFRet), 0) << "a page the loop lets through";
+        ctx.pc = kF;
+        ctx.gpr[29] = 0x801FFF00u;
+        PsxChainRow at{};
+        ASSERT_EQ(psx_dispatch_chain_next(&kBios, &ctx, kReturnPc, &at), kF);
+        const uint32_t epoch = dirty_ram_native_epoch_now();
+        EXPECT_EQ(g_psx_game_route_kept[0], epoch) << "f's entry let through";
+        EXPECT_EQ(g_psx_game_both_kept[1] == epoch, c.kept) << "f's return point";
+        EXPECT_EQ(g_psx_game_native_kept[1] == epoch, c.kept);
+        EXPECT_NE(g_psx_game_route_kept[2], epoch) << "g's entry is not f's";
+        EXPECT_NE(g_psx_game_both_kept[2], epoch);
+        // where kept, the step back into it goes on in f at f's first call
+        if (c.kept) {
+            // g let through at this epoch as f's call would find it
+            ctx.pc = kG;
+            ASSERT_EQ(psx_dispatch_chain_next(&kBios, &ctx, kReturnPc, &at), kG);
+            ASSERT_TRUE(psx_game_row_native_ok(&kCallRows[2], 2));
+            s_direct_back = 0;
+            EXPECT_EQ(call_f(), 1110u);
+            EXPECT_EQ(s_direct_back, 1u) << "gone on at the return point directly";
+        }
+    }
+}
+
 // The other way round: g in the shell window of the loop's table, which the
 // loop hands to the fallback itself and never lets through from a chain,
 // while g's own verdict is kept again at each new epoch.
