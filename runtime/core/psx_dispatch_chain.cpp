@@ -61,8 +61,8 @@ void route_keep(const psx_bios_dispatch_table* t, uint32_t number, uint32_t epoc
         g_psx_game_both_kept[number] = epoch;
 }
 
-// A row's native verdict clean at the epoch, taken once for the rows
-// that share its ranges (a function's return points share its own).
+// A row's native verdict clean at the epoch, taken once for consecutive
+// rows that share its ranges (a function's return points share its own).
 struct CleanRanges {
     uint32_t first = 0, count = 0;
     int clean = -1; // not taken yet
@@ -97,21 +97,25 @@ void prime(const psx_bios_dispatch_table* t, const psx_game_dispatch_row* row, u
     g_psx_game_both_kept[n] = epoch;
 }
 
-// After row number's route verdict was kept: the function's other rows
-// (its return points, beside it in the table), as the chain would keep
-// them at this epoch, so that a first return to one goes on directly
-// rather than through the loop.
-void prime_function(const psx_bios_dispatch_table* t, uint32_t number, uint32_t epoch)
+// After row number's route verdict was kept: the rows around it in the
+// table (sorted by pc) on its page or of its function (a function's return
+// points lie beside its entry), as the chain would keep them at this epoch,
+// so that a first call or return to one goes on directly rather than
+// through the loop. A row kept stays kept for the epoch, so the work follows
+// the pages the run reaches.
+void prime_around(const psx_bios_dispatch_table* t, uint32_t number, uint32_t epoch)
 {
     const psx_game_table* g = g_psx_game_table_now;
     if (!g || epoch != dirty_ram_native_epoch_now())
         return;
     const psx_game_dispatch_row* const rows = g->rows;
+    const uint32_t page = rows[number].pc >> 12;
     const psx_game_fn fn = rows[number].fn;
+    auto beside = [&](uint32_t n) { return (rows[n].pc >> 12) == page || rows[n].fn == fn; };
     CleanRanges ranges;
-    for (uint32_t n = number + 1; n < g->row_count && rows[n].fn == fn; ++n)
+    for (uint32_t n = number + 1; n < g->row_count && beside(n); ++n)
         prime(t, &rows[n], n, epoch, ranges);
-    for (uint32_t n = number; n-- > 0 && rows[n].fn == fn;)
+    for (uint32_t n = number; n-- > 0 && beside(n);)
         prime(t, &rows[n], n, epoch, ranges);
 }
 
@@ -175,7 +179,7 @@ uint32_t psx_dispatch_chain_settle(const psx_bios_dispatch_table* t, CPUState* c
     if (psx_dispatch_chain_ok(t, pc) && psx_game_in_text(pc) && !dirty_ram_is_dirty_inline(pc)) {
         if (row_plus) {
             route_keep(t, row_plus - 1, epoch);
-            prime_function(t, row_plus - 1, epoch);
+            prime_around(t, row_plus - 1, epoch);
         }
         g_psx_body_carry = 0; // the stages were asked
         return pc;

@@ -872,11 +872,12 @@ TEST_F(GameNative, ADirectCallsStepBackRefusesAReturnPointTheLoopLetsThroughButI
     }
 }
 
-// Where the chain lets a function's entry through, it keeps its return
-// points' verdicts with it, so that the first call to come back to one goes
-// on there directly: exactly where it would keep them as they are reached
-// (their code as translated), never where that code changed since, and
-// never another function's row.
+// Where the chain lets a function's entry through, it keeps the verdicts
+// of the rows beside it (its return points, the rows on its page) with it,
+// so that the first call to come back to one goes on there directly:
+// exactly where it would keep them as they are reached (their code as
+// translated), never where that code changed since, and not for another
+// function's row on another page.
 TEST_F(GameNative, TheChainKeepsAFunctionsReturnPointsWithItsEntry)
 {
     const struct {
@@ -901,7 +902,7 @@ TEST_F(GameNative, TheChainKeepsAFunctionsReturnPointsWithItsEntry)
         EXPECT_EQ(g_psx_game_route_kept[0], epoch) << "f's entry let through";
         EXPECT_EQ(g_psx_game_both_kept[1] == epoch, c.kept) << "f's return point";
         EXPECT_EQ(g_psx_game_native_kept[1] == epoch, c.kept);
-        EXPECT_NE(g_psx_game_route_kept[2], epoch) << "g's entry is not f's";
+        EXPECT_NE(g_psx_game_route_kept[2], epoch) << "g's entry: another function on another page";
         EXPECT_NE(g_psx_game_both_kept[2], epoch);
         // where kept, the step back into it goes on in f at f's first call
         if (c.kept) {
