@@ -77,16 +77,37 @@ struct CleanRanges {
     }
 };
 
+// psx_dispatch_chain_ok, its page's verdict taken once for the rows of a
+// page (where it holds, it holds for every aligned RAM address there)
+struct ChainOk {
+    const psx_bios_dispatch_table* t;
+    uint32_t page = ~0u;
+    bool whole = false;
+    bool of(uint32_t pc)
+    {
+        const uint32_t phys = pc & 0x1FFFFFFFu;
+        if ((pc & 3u) == 0 && (pc & 0x1F800000u) == 0 && phys >= 0x10000u) {
+            const uint32_t key_page = (phys & g_psx_ram_mask) >> 12;
+            if (key_page != page) {
+                page = key_page;
+                whole = psx_dispatch_chain_page_ok(t, key_page) != 0;
+            }
+            if (whole)
+                return true;
+        }
+        return psx_dispatch_chain_ok(t, pc) != 0;
+    }
+};
+
 // settle's verdict for row n of the table now at epoch (the tracker's
 // now), kept where it passes with the row's native verdict clean: both
 // words, as the chain keeps them. Nothing done otherwise.
-void prime(const psx_bios_dispatch_table* t, const psx_game_dispatch_row* row, uint32_t n, uint32_t epoch,
-           CleanRanges& ranges)
+void prime(ChainOk& chain, const psx_game_dispatch_row* row, uint32_t n, uint32_t epoch, CleanRanges& ranges)
 {
     if (g_psx_game_both_kept[n] == epoch)
         return;
     const uint32_t pc = row->pc;
-    if (!psx_dispatch_chain_ok(t, pc) || !psx_game_in_text(pc) || dirty_ram_is_dirty_inline(pc))
+    if (!chain.of(pc) || !psx_game_in_text(pc) || dirty_ram_is_dirty_inline(pc))
         return;
     if (g_psx_game_native_kept[n] != epoch) {
         if (!ranges.of(row))
@@ -113,10 +134,11 @@ void prime_around(const psx_bios_dispatch_table* t, uint32_t number, uint32_t ep
     const psx_game_fn fn = rows[number].fn;
     auto beside = [&](uint32_t n) { return (rows[n].pc >> 12) == page || rows[n].fn == fn; };
     CleanRanges ranges;
+    ChainOk chain{t};
     for (uint32_t n = number + 1; n < g->row_count && beside(n); ++n)
-        prime(t, &rows[n], n, epoch, ranges);
+        prime(chain, &rows[n], n, epoch, ranges);
     for (uint32_t n = number; n-- > 0 && beside(n);)
-        prime(t, &rows[n], n, epoch, ranges);
+        prime(chain, &rows[n], n, epoch, ranges);
 }
 
 } // namespace

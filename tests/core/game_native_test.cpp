@@ -878,15 +878,19 @@ TEST_F(GameNative, ADirectCallsStepBackRefusesAReturnPointTheLoopLetsThroughButI
 // exactly where it would keep them as they are reached (their code as
 // translated), never where that code changed since, and not for another
 // function's row on another page.
+const psx_bios_dispatch_table kBiosShellRet = {kNoRows, 0, 0x500, 0x4BA0, 0x1FC1E4D4, kFRet, kFRet + 8, 0x1FC0A500};
+
 TEST_F(GameNative, TheChainKeepsAFunctionsReturnPointsWithItsEntry)
 {
     const struct {
         const char* what;
         uint32_t ret_word; // f's return point's second word (kAddV0One: as translated)
+        const psx_bios_dispatch_table* loop;
         bool kept;
     } cases[] = {
-        {"the code as translated", kAddV0One, true},
-        {"the code stored into", kAddV0Two, false},
+        {"the code as translated", kAddV0One, &kBios, true},
+        {"the code stored into", kAddV0Two, &kBios, false},
+        {"the return point in the loop's shell window", kAddV0One, &kBiosShellRet, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -897,7 +901,7 @@ TEST_F(GameNative, TheChainKeepsAFunctionsReturnPointsWithItsEntry)
         ctx.pc = kF;
         ctx.gpr[29] = 0x801FFF00u;
         PsxChainRow at{};
-        ASSERT_EQ(psx_dispatch_chain_next(&kBios, &ctx, kReturnPc, &at), kF);
+        ASSERT_EQ(psx_dispatch_chain_next(c.loop, &ctx, kReturnPc, &at), kF);
         const uint32_t epoch = dirty_ram_native_epoch_now();
         EXPECT_EQ(g_psx_game_route_kept[0], epoch) << "f's entry let through";
         EXPECT_EQ(g_psx_game_both_kept[1] == epoch, c.kept) << "f's return point";
