@@ -843,23 +843,59 @@ __attribute__((noinline)) uint32_t psx_body_ld_class(const CPUState* ctx)
     return ld_class_other(ctx);
 }
 
-uint32_t psx_body_enter(CPUState* ctx, PsxBody* b, int carried, uint32_t force)
+} // extern "C"
+
+namespace {
+
+// A start past its usual case (carried in with the state handed over as
+// quiet and the load-delay state clean): handed as enter found it. Apart,
+// so that the usual start keeps no registers and makes no frame.
+__attribute__((noinline)) uint32_t enter_other(CPUState* ctx, PsxBody* b, bool carried, uintptr_t handed,
+                                               uint32_t force)
+{
+    const bool handed_quiet = carried && handed == 0;
+    if (handed_quiet && psx_body_ld_clean(ctx))
+        return psx_body_started(b, PSX_BODY_CARRIED_QUIET_CLEAN);
+    return psx_body_started(b, enter_word(ctx, carried, handed_quiet, force));
+}
+
+// psx_body_enter with the entry word as read (entry); off 0 where carried,
+// so that the usual start is one test
+inline __attribute__((always_inline)) uint32_t enter(CPUState* ctx, PsxBody* b, uintptr_t off, uintptr_t entry,
+                                                     uint32_t force)
 {
     b->force = force;
     b->ctx = ctx;
     b->prev = g_psx_body_cur;
     g_psx_body_cur = b;
     // 0: handed over as quiet; 1: as quiet with the load-delay state clean
-    const uintptr_t handed = g_psx_body_entry_quiet - g_psx_body_entry;
+    const uintptr_t handed = g_psx_body_entry_quiet - entry;
     g_psx_body_entry_quiet = 0;
     // carried in with the state handed over as quiet and the load-delay
     // state clean, as most starts are: nothing to read out of line
-    if (__builtin_expect(carried && handed == 1, 1))
+    if (__builtin_expect((off | (handed ^ 1u)) == 0, 1))
         return psx_body_started(b, PSX_BODY_CARRIED_QUIET_CLEAN);
-    const bool handed_quiet = carried && handed == 0;
-    if (handed_quiet && psx_body_ld_clean(ctx))
-        return psx_body_started(b, PSX_BODY_CARRIED_QUIET_CLEAN);
-    return psx_body_started(b, enter_word(ctx, carried, handed_quiet, force));
+    return enter_other(ctx, b, off == 0, handed, force);
+}
+
+} // namespace
+
+extern "C" {
+
+uint32_t psx_body_enter(CPUState* ctx, PsxBody* b, int carried, uint32_t force)
+{
+    return enter(ctx, b, carried ? 0u : 1u, g_psx_body_entry, force);
+}
+
+uint32_t psx_body_start(CPUState* ctx, PsxBody* b, uintptr_t self, uint32_t force)
+{
+    b->cg = g_psx_call_gen;
+    g_psx_call_gen = 0;
+    // the word is read after the depth moved: its clock bit asks for it
+    g_psx_cyc_bb_defer += 1;
+    const uintptr_t entry = g_psx_body_entry;
+    g_psx_body_entry = 0;
+    return enter(ctx, b, entry ^ self, entry, force);
 }
 
 uint32_t psx_body_again(CPUState* ctx, PsxBody* b, int hand, uintptr_t self)

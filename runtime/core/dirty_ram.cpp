@@ -297,6 +297,18 @@ int dirty_ram_text_native_ok_ranges_noted(const PsxCodeRange* ranges, uint32_t c
     return 1;
 }
 
+int dirty_ram_text_native_ok_ranges_clean(const PsxCodeRange* ranges, uint32_t count) {
+    if (!text_registered() || !ranges || count == 0 || force_interp()) return 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t s = ranges[i].start & 0x1FFFFFFFu;
+        const uint32_t len = ranges[i].length;
+        if (len == 0 || s < text_ref_lo || s >= text_ref_hi || text_ref_hi - s < len) return 0;
+        for (uint32_t page = s >> DIRTY_RAM_PAGE_SHIFT; page <= (s + len - 1) >> DIRTY_RAM_PAGE_SHIFT; ++page)
+            if (bit_get(pages.text_modified_bitmap, page) || dirty_ram_is_dirty(page << DIRTY_RAM_PAGE_SHIFT)) return 0;
+    }
+    return 1;
+}
+
 int dirty_ram_text_native_ok_ranges_from(const PsxCodeRange* ranges, uint32_t count, uint32_t ignored) {
     (void)ignored;
     int compared;

@@ -85,6 +85,9 @@ int dirty_ram_text_native_ok_ranges(const PsxCodeRange* ranges, uint32_t count);
 /* The range check above; *compared := 1 when the verdict came from comparing
    RAM with the image (it then holds only while that RAM does), else 0. */
 int dirty_ram_text_native_ok_ranges_noted(const PsxCodeRange* ranges, uint32_t count, int* compared);
+/* 1 when the range check above passes without a RAM compare (its verdict
+   then holds for the epoch); 0 otherwise. Changes nothing, counts nothing. */
+int dirty_ram_text_native_ok_ranges_clean(const PsxCodeRange* ranges, uint32_t count);
 /* Changes whenever a range verdict reached without a RAM compare may change:
    the dirty set, the modified pages, the registered image, the switches
    and RAM bounds the verdict reads. Never 0. */

@@ -61,6 +61,86 @@ void route_keep(const psx_bios_dispatch_table* t, uint32_t number, uint32_t epoc
         g_psx_game_both_kept[number] = epoch;
 }
 
+// A row's native verdict clean at the epoch, taken once for consecutive
+// rows that share its ranges (a function's return points share its own).
+struct CleanRanges {
+    uint32_t first = 0, count = 0;
+    int clean = -1; // not taken yet
+    bool of(const psx_game_dispatch_row* row)
+    {
+        if (clean < 0 || row->first_range != first || row->range_count != count) {
+            first = row->first_range;
+            count = row->range_count;
+            clean = psx_game_row_native_clean(row);
+        }
+        return clean != 0;
+    }
+};
+
+// psx_dispatch_chain_ok, its page's verdict taken once for the rows of a
+// page (where it holds, it holds for every aligned RAM address there)
+struct ChainOk {
+    const psx_bios_dispatch_table* t;
+    uint32_t page = ~0u;
+    bool whole = false;
+    bool of(uint32_t pc)
+    {
+        const uint32_t phys = pc & 0x1FFFFFFFu;
+        if ((pc & 3u) == 0 && (pc & 0x1F800000u) == 0 && phys >= 0x10000u) {
+            const uint32_t key_page = (phys & g_psx_ram_mask) >> 12;
+            if (key_page != page) {
+                page = key_page;
+                whole = psx_dispatch_chain_page_ok(t, key_page) != 0;
+            }
+            if (whole)
+                return true;
+        }
+        return psx_dispatch_chain_ok(t, pc) != 0;
+    }
+};
+
+// settle's verdict for row n of the table now at epoch (the tracker's
+// now), kept where it passes with the row's native verdict clean: both
+// words, as the chain keeps them. Nothing done otherwise.
+void prime(ChainOk& chain, const psx_game_dispatch_row* row, uint32_t n, uint32_t epoch, CleanRanges& ranges)
+{
+    if (g_psx_game_both_kept[n] == epoch)
+        return;
+    const uint32_t pc = row->pc;
+    if (!chain.of(pc) || !psx_game_in_text(pc) || dirty_ram_is_dirty_inline(pc))
+        return;
+    if (g_psx_game_native_kept[n] != epoch) {
+        if (!ranges.of(row))
+            return;
+        psx_game_row_native_keep(n);
+    }
+    g_psx_game_route_kept[n] = epoch;
+    g_psx_game_both_kept[n] = epoch;
+}
+
+// After row number's route verdict was kept: the rows around it in the
+// table (sorted by pc) on its page or of its function (a function's return
+// points lie beside its entry), as the chain would keep them at this epoch,
+// so that a first call or return to one goes on directly rather than
+// through the loop. A row kept stays kept for the epoch, so the work follows
+// the pages the run reaches.
+void prime_around(const psx_bios_dispatch_table* t, uint32_t number, uint32_t epoch)
+{
+    const psx_game_table* g = g_psx_game_table_now;
+    if (!g || epoch != dirty_ram_native_epoch_now())
+        return;
+    const psx_game_dispatch_row* const rows = g->rows;
+    const uint32_t page = rows[number].pc >> 12;
+    const psx_game_fn fn = rows[number].fn;
+    auto beside = [&](uint32_t n) { return (rows[n].pc >> 12) == page || rows[n].fn == fn; };
+    CleanRanges ranges;
+    ChainOk chain{t};
+    for (uint32_t n = number + 1; n < g->row_count && beside(n); ++n)
+        prime(chain, &rows[n], n, epoch, ranges);
+    for (uint32_t n = number; n-- > 0 && beside(n);)
+        prime(chain, &rows[n], n, epoch, ranges);
+}
+
 } // namespace
 
 extern "C" {
@@ -119,8 +199,10 @@ uint32_t psx_dispatch_chain_settle(const psx_bios_dispatch_table* t, CPUState* c
     // clean game text: the loop would not look at the page first, and a
     // refusal goes straight to the unknown-target trap
     if (psx_dispatch_chain_ok(t, pc) && psx_game_in_text(pc) && !dirty_ram_is_dirty_inline(pc)) {
-        if (row_plus)
+        if (row_plus) {
             route_keep(t, row_plus - 1, epoch);
+            prime_around(t, row_plus - 1, epoch);
+        }
         g_psx_body_carry = 0; // the stages were asked
         return pc;
     }

@@ -130,6 +130,20 @@ int psx_game_row_native_ok(const psx_game_dispatch_row* row, uint32_t number)
     return row_native_ok(row, number) ? 1 : 0;
 }
 
+int psx_game_row_native_clean(const psx_game_dispatch_row* row)
+{
+    const PsxCodeRange* r = row_ranges(row);
+    return r && dirty_ram_text_native_ok_ranges_clean(r, row->range_count) ? 1 : 0;
+}
+
+void psx_game_row_native_keep(uint32_t number)
+{
+    const uint32_t epoch = dirty_ram_native_epoch_now();
+    g_psx_game_native_kept[number] = epoch;
+    if (g_psx_game_route_kept[number] == epoch)
+        g_psx_game_both_kept[number] = epoch;
+}
+
 int psx_dispatch_game_compiled(CPUState* ctx, uint32_t pc)
 {
     const psx_game_dispatch_row* row = native_row(pc);

@@ -42,6 +42,14 @@ const psx_game_dispatch_row* psx_game_kept_native_row(uint32_t pc);
 /* psx_game_native_row's verdict for a row psx_game_row_at gave with its
    number (of the table registered now): 1 when the row may run. */
 int psx_game_row_native_ok(const psx_game_dispatch_row* row, uint32_t number);
+/* 1 when row's ranges pass without a RAM compare now, so that
+   psx_game_row_native_ok would keep its verdict at the tracker's epoch.
+   Changes nothing, counts nothing. */
+int psx_game_row_native_clean(const psx_game_dispatch_row* row);
+/* Row number's native verdict kept at the tracker's epoch now, as
+   psx_game_row_native_ok keeps it, for a row psx_game_row_native_clean
+   passed at that epoch. */
+void psx_game_row_native_keep(uint32_t number);
 
 #ifdef __cplusplus
 }

@@ -75,6 +75,7 @@ typedef struct PsxBody {
     uint32_t force;
     CPUState* ctx; /* the body's machine, for the calls that take b alone */
     struct PsxBody* prev; /* g_psx_body_cur as the body found it */
+    uint32_t cg; /* the chain call the body runs under (psx_body_start) */
 } PsxBody;
 
 /* A run as the out-of-line paths see it: its first instruction's address
@@ -297,6 +298,12 @@ extern "C" {
    predecessor's whole word over), dl, tk, fmr and force; b the running
    body, the one before kept in b->prev for the body's exits to put back. */
 uint32_t psx_body_enter(CPUState* ctx, PsxBody* b, int carried, uint32_t force);
+/* A function body's start with the prologue's own steps taken here, so
+   that each body carries no code for them: the chain call handed over
+   (g_psx_call_gen, into b->cg and cleared), the depth moved, then
+   psx_body_enter carried when g_psx_body_entry holds self (the entry word
+   cleared). */
+uint32_t psx_body_start(CPUState* ctx, PsxBody* b, uintptr_t self, uint32_t force);
 /* A body's exit through its epilogue: nothing carried to the next body,
    the depth's end (psx_cyc_bb_defer_end). */
 PSX_BODY_COLD void psx_body_leave(void);

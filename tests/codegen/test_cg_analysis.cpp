@@ -158,8 +158,8 @@ TEST(CodegenAnalysis, BlockCountsAndExitsInTheEmittedText)
     const CgProgram p = cg_analyse(image(B, w));
     ASSERT_EQ(p.functions.size(), 1u);
     const std::string t = cg_emit_function(p, p.functions[0]);
-    // function without return points: entry marker before the depth increment, no resume switch
-    EXPECT_LT(t.find("g_psx_last_fn_entry"), t.find("g_psx_cyc_bb_defer += 1"));
+    // function without return points: entry marker before the start (which moves the depth), no resume switch
+    EXPECT_LT(t.find("g_psx_last_fn_entry"), t.find("psx_body_start("));
     EXPECT_EQ(t.find("ctx->pc;"), std::string::npos);
     // each block's length for a precise slice, the loop's transfer checked
     // for interrupts at the way it takes (the way out with the fetch its

@@ -287,6 +287,8 @@ int dirty_ram_text_native_ok_ranges_noted(const PsxCodeRange* r, uint32_t n, int
     *compared = 1;
     return dirty_ram_text_native_ok_ranges_from(r, n, 0);
 }
+// never passes without a compare, for the same reason
+int dirty_ram_text_native_ok_ranges_clean(const PsxCodeRange*, uint32_t) { return 0; }
 // The inline epoch compares these with the record below, which never
 // matches them, so every look asks the function.
 uint32_t g_dirty_ram_code_gen = 1;

@@ -872,6 +872,55 @@ TEST_F(GameNative, ADirectCallsStepBackRefusesAReturnPointTheLoopLetsThroughButI
     }
 }
 
+// Where the chain lets a function's entry through, it keeps the verdicts
+// of the rows beside it (its return points, the rows on its page) with it,
+// so that the first call to come back to one goes on there directly:
+// exactly where it would keep them as they are reached (their code as
+// translated), never where that code changed since, and not for another
+// function's row on another page.
+const psx_bios_dispatch_table kBiosShellRet = {kNoRows, 0, 0x500, 0x4BA0, 0x1FC1E4D4, kFRet, kFRet + 8, 0x1FC0A500};
+
+TEST_F(GameNative, TheChainKeepsAFunctionsReturnPointsWithItsEntry)
+{
+    const struct {
+        const char* what;
+        uint32_t ret_word; // f's return point's second word (kAddV0One: as translated)
+        const psx_bios_dispatch_table* loop;
+        bool kept;
+    } cases[] = {
+        {"the code as translated", kAddV0One, &kBios, true},
+        {"the code stored into", kAddV0Two, &kBios, false},
+        {"the return point in the loop's shell window", kAddV0One, &kBiosShellRet, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        lay_out_f_calls_g(); // registers the table anew: nothing kept
+        if (c.ret_word != kAddV0One)
+            psx_write_word(0x80000000u | (kFRet + 4), c.ret_word);
+        ASSERT_EQ(dirty_ram_is_dirty(kFRet), 0) << "a page the loop lets through";
+        ctx.pc = kF;
+        ctx.gpr[29] = 0x801FFF00u;
+        PsxChainRow at{};
+        ASSERT_EQ(psx_dispatch_chain_next(c.loop, &ctx, kReturnPc, &at), kF);
+        const uint32_t epoch = dirty_ram_native_epoch_now();
+        EXPECT_EQ(g_psx_game_route_kept[0], epoch) << "f's entry let through";
+        EXPECT_EQ(g_psx_game_both_kept[1] == epoch, c.kept) << "f's return point";
+        EXPECT_EQ(g_psx_game_native_kept[1] == epoch, c.kept);
+        EXPECT_NE(g_psx_game_route_kept[2], epoch) << "g's entry: another function on another page";
+        EXPECT_NE(g_psx_game_both_kept[2], epoch);
+        // where kept, the step back into it goes on in f at f's first call
+        if (c.kept) {
+            // g let through at this epoch as f's call would find it
+            ctx.pc = kG;
+            ASSERT_EQ(psx_dispatch_chain_next(&kBios, &ctx, kReturnPc, &at), kG);
+            ASSERT_TRUE(psx_game_row_native_ok(&kCallRows[2], 2));
+            s_direct_back = 0;
+            EXPECT_EQ(call_f(), 1110u);
+            EXPECT_EQ(s_direct_back, 1u) << "gone on at the return point directly";
+        }
+    }
+}
+
 // The other way round: g in the shell window of the loop's table, which the
 // loop hands to the fallback itself and never lets through from a chain,
 // while g's own verdict is kept again at each new epoch.
@@ -1346,6 +1395,76 @@ TEST_F(GameNative, ABodyTakesAHandedOverQuietStateOnceAndOnlyForItself)
         EXPECT_EQ(psx_body_enter(&ctx, &b, c.carried, 0u) & PSX_BODY_IRQ, 0u);
     }
     g_psx_body_entry = 0;
+    i_stat = stat;
+    i_mask = mask;
+}
+
+// A body's start takes the prologue's steps itself: it is the start the
+// prologue made around psx_body_enter (the chain call taken and cleared,
+// the depth moved before the word is read, carried where the entry word is
+// the body's own, the entry words cleared). A line is pending where asked,
+// so a start that reads the interrupt state differs from a handed-over one.
+TEST_F(GameNative, ABodysStartIsThePrologueAroundItsEnter)
+{
+    const uintptr_t self = 0x1000u, other = 0x2000u;
+    struct Case {
+        const char* what;
+        uintptr_t entry, quiet;
+        uint32_t gen;
+        bool pending_line;
+        int32_t depth;
+    };
+    const Case cases[] = {
+        {"carried, quiet and clean handed over", self, self + 1, 7, true, 0},
+        {"carried, quiet handed over", self, self, 3, true, 2},
+        {"carried, nothing handed over", self, 0, 0, true, 1},
+        {"the entry word another's", other, other + 1, 5, true, 0},
+        {"no entry word", 0, 0, 9, false, 0},
+        {"no entry word, a line pending", 0, 0, 0, true, 3},
+    };
+    const uint32_t stat = i_stat, mask = i_mask;
+    PsxBody* const running = g_psx_body_cur;
+    const int32_t depth = g_psx_cyc_bb_defer;
+    PsxBody outer{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        i_stat = c.pending_line ? 1u : 0u;
+        i_mask = 1u;
+        g_psx_irq_hot.fast_maintenance = 0x3FF0u;
+        // the prologue's own steps around the enter
+        g_psx_body_cur = &outer;
+        g_psx_cyc_bb_defer = c.depth;
+        g_psx_body_entry = c.entry;
+        g_psx_body_entry_quiet = c.quiet;
+        g_psx_call_gen = c.gen;
+        PsxBody want;
+        const uint32_t want_gen = g_psx_call_gen;
+        g_psx_call_gen = 0;
+        g_psx_cyc_bb_defer += 1;
+        const uint32_t want_pf = psx_body_enter(&ctx, &want, g_psx_body_entry == self, 0u);
+        g_psx_body_entry = 0;
+        // the start
+        g_psx_body_cur = &outer;
+        g_psx_cyc_bb_defer = c.depth;
+        g_psx_body_entry = c.entry;
+        g_psx_body_entry_quiet = c.quiet;
+        g_psx_call_gen = c.gen;
+        PsxBody b;
+        const uint32_t pf = psx_body_start(&ctx, &b, self, 0u);
+        EXPECT_EQ(pf, want_pf);
+        EXPECT_EQ(b.cg, want_gen);
+        EXPECT_EQ(b.tk, want.tk);
+        EXPECT_EQ(b.fmr, want.fmr);
+        EXPECT_EQ(b.dl, want.dl);
+        EXPECT_EQ(b.prev, &outer);
+        EXPECT_EQ(g_psx_body_cur, &b);
+        EXPECT_EQ(g_psx_cyc_bb_defer, c.depth + 1);
+        EXPECT_EQ(g_psx_call_gen, 0u);
+        EXPECT_EQ(g_psx_body_entry, 0u);
+        EXPECT_EQ(g_psx_body_entry_quiet, 0u);
+    }
+    g_psx_body_cur = running;
+    g_psx_cyc_bb_defer = depth;
     i_stat = stat;
     i_mask = mask;
 }

@@ -1921,26 +1921,26 @@ std::string cg_emit_main_body(const CgProgram& p, const CgFunction& f)
     emit_blocks(r);
     const std::string fn = cg_function_name(p, f.entry);
     std::string s = "extern \"C\" void " + fn + "(CPUState* ctx)\n{\n" + locals(r);
-    // the chain call it runs under, handed over by its starter alone
-    if (r.direct)
-        s += "    const uint32_t cg = g_psx_call_gen;\n    g_psx_call_gen = 0;\n";
-    else if (!p.form.bios)
-        s += "    g_psx_call_gen = 0;\n";
-    // the word is read after the depth moved: its clock bit asks for it
-    const std::string enter = "    PsxBody b;\n    uint32_t ml = 0, uw = 0;\n    (void)ml, (void)uw;\n"
-                              "    uint32_t pf = psx_body_enter(ctx, &b, g_psx_body_entry == (uintptr_t)&" +
-                              fn + ", " + force(p) + ");\n    uint32_t tk = b.tk;\n    g_psx_body_entry = 0;\n";
+    const std::string locals_b = "    PsxBody b;\n    uint32_t ml = 0, uw = 0;\n    (void)ml, (void)uw;\n";
     const std::string mark = "    g_psx_last_fn_entry = " + cg_k(cg_key(p.form, f.entry)) + ";\n";
-    const std::string depth = "    g_psx_cyc_bb_defer += 1;\n";
+    // the chain call it runs under, handed over by its starter alone, and
+    // the depth are the start's own steps; the word is read after the depth
+    // moved (its clock bit asks for it). The BIOS form keeps the chain call
+    // word as it stands.
+    const std::string start = locals_b + "    uint32_t pf = psx_body_start(ctx, &b, (uintptr_t)&" + fn + ", " +
+                              force(p) + ");\n    uint32_t tk = b.tk;\n" +
+                              (r.direct ? "    const uint32_t& cg = b.cg;\n" : "");
     if (p.form.bios) {
         // the BIOS form marks its key on every entry, resumes included
-        s += depth + mark + enter;
+        s += "    g_psx_cyc_bb_defer += 1;\n" + mark + locals_b +
+             "    uint32_t pf = psx_body_enter(ctx, &b, g_psx_body_entry == (uintptr_t)&" + fn + ", " + force(p) +
+             ");\n    uint32_t tk = b.tk;\n    g_psx_body_entry = 0;\n";
         if (!f.resumes.empty())
             s += cg_resume_switch(r, f.resumes, resume_targets(r, f.resumes));
     } else if (f.resumes.empty()) {
-        s += mark + depth + enter;
+        s += mark + start;
     } else {
-        s += depth + enter;
+        s += start;
         if (r.direct)
             s += "call_back:\n";
         s += cg_resume_switch(r, f.resumes, resume_targets(r, f.resumes));
