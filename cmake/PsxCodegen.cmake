@@ -81,6 +81,10 @@ function(psx_translate_exe name)
   # The runtime's cold code comes first in the link, so without it a change
   # there moved every generated loop across the fetch lines, and that alone
   # swung a small hot loop's time by a tenth either way.
+  # Loop heads start a 32-byte block when at most 7 bytes of padding get
+  # there: -O1 aligns nothing, so a loop's head could sit on the last bytes
+  # of a fetch line and pay a second line every turn (a small hot loop ran
+  # a twentieth slower so). The bound keeps the padding a few bytes in all.
   # Only GCC has these flags; clang (the sanitizer build) keeps its own.
   set(gnu_opt $<AND:$<NOT:$<CONFIG:Debug>>,$<CXX_COMPILER_ID:GNU>>)
   target_compile_options(psx_gen_${name} PRIVATE -Wno-unused-label -Wno-unused-variable -g0
@@ -90,7 +94,8 @@ function(psx_translate_exe name)
     $<${gnu_opt}:-fpeephole2>
     $<${gnu_opt}:-mtune-ctrl=^lcp_stall,use_incdec>
     $<${gnu_opt}:-fno-jump-tables>
-    $<${gnu_opt}:-falign-functions=64:2>)
+    $<${gnu_opt}:-falign-functions=64:2>
+    $<${gnu_opt}:-falign-loops=32:8>)
   psx_gen_direct_ram(psx_gen_${name})
   if(T_DEPENDS)
     add_dependencies(psx_gen_${name} ${T_DEPENDS})
