@@ -1431,12 +1431,16 @@ TEST_F(GameNative, ABodysStartIsThePrologueAroundItsEnter)
         i_stat = c.pending_line ? 1u : 0u;
         i_mask = 1u;
         g_psx_irq_hot.fast_maintenance = 0x3FF0u;
+        // the state a body meets at its start, for either form
+        const auto arrange = [&] {
+            g_psx_body_cur = &outer;
+            g_psx_cyc_bb_defer = c.depth;
+            g_psx_body_entry = c.entry;
+            g_psx_body_entry_quiet = c.quiet;
+            g_psx_call_gen = c.gen;
+        };
         // the prologue's own steps around the enter
-        g_psx_body_cur = &outer;
-        g_psx_cyc_bb_defer = c.depth;
-        g_psx_body_entry = c.entry;
-        g_psx_body_entry_quiet = c.quiet;
-        g_psx_call_gen = c.gen;
+        arrange();
         PsxBody want;
         const uint32_t want_gen = g_psx_call_gen;
         g_psx_call_gen = 0;
@@ -1444,11 +1448,7 @@ TEST_F(GameNative, ABodysStartIsThePrologueAroundItsEnter)
         const uint32_t want_pf = psx_body_enter(&ctx, &want, g_psx_body_entry == self, 0u);
         g_psx_body_entry = 0;
         // the start
-        g_psx_body_cur = &outer;
-        g_psx_cyc_bb_defer = c.depth;
-        g_psx_body_entry = c.entry;
-        g_psx_body_entry_quiet = c.quiet;
-        g_psx_call_gen = c.gen;
+        arrange();
         PsxBody b;
         const uint32_t pf = psx_body_start(&ctx, &b, self, 0u);
         EXPECT_EQ(pf, want_pf);
