@@ -264,6 +264,19 @@ int dirty_ram_text_native_ok(uint32_t pos) {
     return 0;
 }
 
+// A code range (physical start) wholly inside the text image.
+static inline bool range_in_text(uint32_t s, uint32_t len) {
+    return len != 0 && s >= text_ref_lo && s < text_ref_hi && text_ref_hi - s >= len;
+}
+
+// No page of the range stored into since the text was registered: its
+// bytes are the image's without a compare.
+static inline bool range_pages_clean(uint32_t s, uint32_t len) {
+    for (uint32_t page = s >> DIRTY_RAM_PAGE_SHIFT; page <= (s + len - 1) >> DIRTY_RAM_PAGE_SHIFT; ++page)
+        if (bit_get(pages.text_modified_bitmap, page) || dirty_ram_is_dirty(page << DIRTY_RAM_PAGE_SHIFT)) return false;
+    return true;
+}
+
 int dirty_ram_text_native_ok_ranges_noted(const PsxCodeRange* ranges, uint32_t count, int* compared) {
     *compared = 0;
     if (!text_registered() || !ranges || count == 0) return 0;
@@ -271,18 +284,11 @@ int dirty_ram_text_native_ok_ranges_noted(const PsxCodeRange* ranges, uint32_t c
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t s = ranges[i].start & 0x1FFFFFFFu;
         const uint32_t len = ranges[i].length;
-        if (len == 0 || s < text_ref_lo || s >= text_ref_hi || text_ref_hi - s < len) {
+        if (!range_in_text(s, len)) {
             ++g_text_native_blocked;
             return 0;
         }
-        bool compare = false;
-        for (uint32_t page = s >> DIRTY_RAM_PAGE_SHIFT; page <= (s + len - 1) >> DIRTY_RAM_PAGE_SHIFT; ++page) {
-            if (bit_get(pages.text_modified_bitmap, page) || dirty_ram_is_dirty(page << DIRTY_RAM_PAGE_SHIFT)) {
-                compare = true;
-                break;
-            }
-        }
-        if (!compare) continue;
+        if (range_pages_clean(s, len)) continue;
         *compared = 1;
         const uint8_t* live = g_psx_ram + s;
         const uint8_t* ref = text_ref_image + (s - text_ref_lo);
@@ -302,9 +308,7 @@ int dirty_ram_text_native_ok_ranges_clean(const PsxCodeRange* ranges, uint32_t c
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t s = ranges[i].start & 0x1FFFFFFFu;
         const uint32_t len = ranges[i].length;
-        if (len == 0 || s < text_ref_lo || s >= text_ref_hi || text_ref_hi - s < len) return 0;
-        for (uint32_t page = s >> DIRTY_RAM_PAGE_SHIFT; page <= (s + len - 1) >> DIRTY_RAM_PAGE_SHIFT; ++page)
-            if (bit_get(pages.text_modified_bitmap, page) || dirty_ram_is_dirty(page << DIRTY_RAM_PAGE_SHIFT)) return 0;
+        if (!range_in_text(s, len) || !range_pages_clean(s, len)) return 0;
     }
     return 1;
 }
