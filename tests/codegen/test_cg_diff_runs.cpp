@@ -5,8 +5,9 @@
 // leave registers, RAM and the cycle count as the interpreter does, and so
 // must stores right after the cache is isolated in the same block and a
 // store beside others off one base that patches code (run by the
-// interpreter, or translated), and a function whose first word is another
-// one's delay slot (the slot runs with its transfer). Every store the bus takes sees the
+// interpreter, or translated), a function whose first word is another
+// one's delay slot (the slot runs with its transfer), and a switch whose
+// table the program changed. Every store the bus takes sees the
 // registers and the store PC as the interpreter has them then, and every
 // I/O access and exception the store count and PC.
 #include <gtest/gtest.h>
@@ -46,6 +47,11 @@ TEST(CodegenRuns, TranslatedAndInterpretedAgree)
     // second time
     EXPECT_EQ(itp.ctx.gpr[3], 4u);
     EXPECT_EQ(nat.ctx.gpr[3], 4u);
+    // the switch takes the case its table's word holds when it runs
+    for (const CgHarnessRun* run : {&nat, &itp}) {
+        EXPECT_EQ(word(*run, 0x1F01F0), 11u);
+        EXPECT_EQ(word(*run, 0x1F01F4), 13u);
+    }
     EXPECT_TRUE(nat.ram == itp.ram);
 }
 

@@ -117,6 +117,18 @@ struct Body : CgRegion {
     uint32_t st_pc = 0;
     // block starts inside a line that every way in has fetched: no fetch of their own
     std::set<uint32_t> line_held;
+    // a table jump's load keeps its address in jx, which picks the case:
+    // the loads that do
+    std::set<uint32_t> jx_loads;
+    bool table_load(const CgInsn& in) const
+    {
+        if (bios() || in.op != CgOp::Lw)
+            return false;
+        for (const auto& [jr, t] : f->table_loads)
+            if (t.ld == in.pc)
+                return true;
+        return false;
+    }
     Body(const CgProgram& p, const CgFunction& f, bool alias)
         : CgRegion(p, f, alias), line_held(cg_line_held_starts(*this))
     {
@@ -766,6 +778,10 @@ void effect_in_run(Body& r, const CgInsn& in)
         r.line("        " + std::string(k_refresh_next));
         store_resync(r, "        ");
         r.line("    }");
+        if (r.table_load(in)) {
+            r.line("    jx = a;");
+            r.jx_loads.insert(in.pc);
+        }
         r.line("}");
     };
     // acc is an accessor member (ctx->acc) or, for the narrow stores that
@@ -1232,6 +1248,73 @@ void delay_slot(Body& r, uint32_t ds)
     r.in_slot = false;
 }
 
+// A table jump by the index of the word its load read (jx, kept at the
+// load): v checked against the case the word held when translated, then
+// one indirect jump to the index's slot of a pad of jumps, one a case. A
+// compare tree is a cold branch a level at every visit and many of them
+// mispredict; here the check's load may miss but its branch goes on while
+// it does. A word the guest changed leaves v to the dispatcher's lookup: a
+// lookup here, even out of line, costs the hot code registers. Returns
+// whether it emitted the pad, which then opens the other hosts' lookup.
+bool table_pad(Body& r, uint32_t jr, const std::vector<uint32_t>& cases)
+{
+    const auto tl = r.f->table_loads.find(jr);
+    if (r.bios() || tl == r.f->table_loads.end() || !r.jx_loads.count(tl->second.ld) || (tl->second.ea & 3u) != 0)
+        return false;
+    const CgFunction::TableLoad& t = tl->second;
+    const std::set<uint32_t> in(cases.begin(), cases.end());
+    std::vector<uint32_t> slot(t.bound, 0); // the case of each word, 0 for none
+    for (unsigned k = 0; k < t.bound; k++) {
+        const uint32_t wa = cg_kuseg(t.ea + 4 * k);
+        if (!r.p->image.contains(wa))
+            return false;
+        const uint32_t c = cg_kuseg(r.p->image.word(wa));
+        if (in.count(c))
+            slot[k] = c;
+    }
+    // an asm takes at most 30 operands: the offset and the labels
+    constexpr size_t kLabels = 28;
+    const std::string miss = "JM_" + cg_hex8(jr);
+    std::string words;
+    for (unsigned k = 0; k < t.bound; k++)
+        words += (k ? ", " : "") + (slot[k] ? cg_k(slot[k] | r.p->form.run_or) : std::string("0u"));
+    // x86-64 code: another host keeps the lookup by v
+    r.line("#if defined(__x86_64__) && defined(__GNUC__)");
+    r.line("{");
+    r.line("    static const uint32_t jw[] = {" + words + "};");
+    r.line("    const uint32_t o = jx - " + cg_k(t.ea) + ";");
+    r.line("    if (__builtin_expect(o >= " + std::to_string(4 * t.bound) +
+           "u || v != *(const uint32_t*)((const char*)jw + o), 0))");
+    r.line("        goto " + miss + ";");
+    for (unsigned k0 = 0; k0 < t.bound;) {
+        std::vector<uint32_t> labels;
+        unsigned k1 = k0;
+        for (; k1 < t.bound; k1++)
+            if (slot[k1] && std::find(labels.begin(), labels.end(), slot[k1]) == labels.end()) {
+                if (labels.size() == kLabels)
+                    break;
+                labels.push_back(slot[k1]);
+            }
+        std::string pad =
+            "lea 1f(%%rip), %%r11\\n\\tlea (%%r11,%q0,2), %%r11\\n\\tjmp *%%r11\\n\\t.p2align 3\\n1:\\n\\t";
+        for (unsigned k = k0; k < k1; k++)
+            pad += "%{disp32%} jmp %l[" + (slot[k] ? cg_label(slot[k]) : miss) + "]\\n\\t.fill 3, 1, 0xcc\\n\\t";
+        std::string goes = miss;
+        for (uint32_t c : labels)
+            goes += ", " + cg_label(c);
+        const std::string off = k0 ? "(o - " + std::to_string(4 * k0) + "u)" : "o";
+        r.line("    if (o < " + std::to_string(4 * k1) + "u) {");
+        r.line("        asm goto(\"" + pad + "\" : : \"r\"((uintptr_t)" + off + ") : \"r11\" : " + goes + ");");
+        r.line("        __builtin_unreachable();");
+        r.line("    }");
+        k0 = k1;
+    }
+    r.line("}");
+    r.line(miss + ":;");
+    r.line("#else");
+    return true;
+}
+
 void emit_transfer(Body& r, const CgInsn& in)
 {
     const uint32_t ds = in.pc + 4, next = in.pc + 8;
@@ -1309,6 +1392,7 @@ void emit_transfer(Body& r, const CgInsn& in)
             r.line("        goto epilogue_done;");
             r.line("}");
         }
+        const bool pad = !cases.empty() && table_pad(r, in.pc, cases);
         if (!cases.empty()) {
             // by word index from the lowest case: dense enough for a table
             const uint32_t lo = *std::min_element(cases.begin(), cases.end()) | r.p->form.run_or;
@@ -1323,6 +1407,8 @@ void emit_transfer(Body& r, const CgInsn& in)
             r.line("    }");
             r.line("}");
         }
+        if (pad)
+            r.line("#endif");
         if (in.flow == CgFlow::CallReg && in.rd != 0)
             leave_call(r, "v");
         else
@@ -1908,6 +1994,8 @@ std::string locals(const Body& r)
         s += s.empty() ? "    uint32_t ghi" : ", ghi";
     if (r.hl_declared & 2u)
         s += s.empty() ? "    uint32_t glo" : ", glo";
+    if (!r.jx_loads.empty())
+        s += s.empty() ? "    uint32_t jx = 0" : ", jx = 0";
     return s.empty() ? s : s + ";\n";
 }
 

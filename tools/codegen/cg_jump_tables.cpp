@@ -247,6 +247,8 @@ bool recognise(const CgImage& img, const Flow& fl, uint32_t jr_pc, CgJumpTable& 
     if (index < 0)
         return false;
     out.jr = jr_pc;
+    out.ld = la;
+    out.ea = base + off;
     out.base = cg_kuseg(base + off);
     // the index before scaling, and registers it was copied from or into
     std::vector<unsigned> idx{unsigned(index)};

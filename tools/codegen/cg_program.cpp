@@ -281,8 +281,10 @@ CgProgram cg_analyse(const CgImage& image, const std::vector<uint32_t>& seeds)
 
     for (CgFunction& f : p.functions)
         for (auto& [jr, t] : cg_find_jump_tables(image, f.entry, f.end, f.aliases))
-            if (!t.targets.empty())
+            if (!t.targets.empty()) {
                 f.jump_tables[jr] = t.targets;
+                f.table_loads[jr] = {t.ld, t.ea, t.bound};
+            }
 
     // a body that runs off its end falls into the next address; give it a symbol
     std::set<uint32_t> stubs;

@@ -17,6 +17,13 @@ struct CgFunction {
     std::vector<uint32_t> aliases;   // further entry addresses inside the body, ascending
     std::vector<uint32_t> resumes;   // return points inside the body, ascending
     std::map<uint32_t, std::vector<uint32_t>> jump_tables; // JR address -> its case addresses
+    // JR address -> the load of its target from the table: the load's
+    // address, the address of word 0 as the guest forms it, the words
+    struct TableLoad {
+        uint32_t ld = 0, ea = 0;
+        unsigned bound = 0;
+    };
+    std::map<uint32_t, TableLoad> table_loads;
 };
 
 // How the emitted code addresses and names things. The game form: KUSEG
@@ -68,6 +75,8 @@ struct CgJumpTable {
     uint32_t base = 0;  // KUSEG address of the first table word
     unsigned bound = 0; // table words the bound check allows (or that were read)
     std::vector<uint32_t> targets;
+    uint32_t ld = 0; // the load of the target from the table
+    uint32_t ea = 0; // word 0's address as the guest forms it (base + offset)
 };
 // The jump tables of the register jumps in [lo, hi), the code entered at lo
 // and at `starts`; case targets must lie in [lo, hi). The constants that

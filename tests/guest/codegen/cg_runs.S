@@ -9,8 +9,9 @@
 # the callee's last load still holds free cycles,
 # loads of mixed widths off one base (in RAM, in the scratchpad, one
 # misaligned), stores right after the cache is isolated, code the program copies and
-# runs, code patched by a store beside another off one base, and a
-# function that starts in another's delay slot.
+# runs, code patched by a store beside another off one base, a
+# function that starts in another's delay slot, and a switch whose table
+# the program changes between two runs.
 # Results go to 0x1F0000; v0 sums what the loop read.
         .set noreorder
         .set noat
@@ -232,6 +233,19 @@ loop3:
         nop
         jal     mixed
         nop
+        # a switch through a table on a page of its own, run, then run
+        # again after the program stored another case into the word it reads
+        li      $a0, 1
+        jal     swfn
+        nop
+        sw      $a1, 0x1F0($s0)
+        la      $t1, swtab
+        la      $t2, sw_c3
+        sw      $t2, 4($t1)
+        li      $a0, 1
+        jal     swfn
+        nop
+        sw      $a1, 0x1F4($s0)
         lw      $t2, 0x1100($t0)             # counter 0 after the misses
         sw      $v0, 0x12C($s0)
         sw      $t2, 0x130($s0)
@@ -273,6 +287,28 @@ mixed:  # loads of mixed widths off one base in one line, tested together:
 5:      addu    $v0, $v0, $t2
         jr      $ra
         nop
+
+swfn:   # a1 = 10 + the case the table's word a0 (of four) picks, else 99
+        sltiu   $t1, $a0, 4
+        beq     $t1, $zero, 1f
+        sll     $t1, $a0, 2
+        lui     $t2, %hi(swtab)
+        addiu   $t2, $t2, %lo(swtab)
+        addu    $t1, $t1, $t2
+        lw      $t1, 0($t1)
+        nop
+        jr      $t1
+        nop
+sw_c0:  jr      $ra
+        li      $a1, 10
+sw_c1:  jr      $ra
+        li      $a1, 11
+sw_c2:  jr      $ra
+        li      $a1, 12
+sw_c3:  jr      $ra
+        li      $a1, 13
+1:      jr      $ra
+        li      $a1, 99
 
 leaf:
         lw      $t1, 0x108($s0)
@@ -418,6 +454,10 @@ data:
         .word   0x11111111, 0x22222222, 0x33333333, 0x44444444
 routine:                                     # addiu v1, zero, 1; jr ra; nop
         .word   0x24030001, 0x03E00008, 0x00000000
+
+        .balign 4096
+swtab:                                       # swfn's cases: no code on its page
+        .word   sw_c0, sw_c1, sw_c2, sw_c3
 
         .balign 4096
         .space  4096 - 16
