@@ -210,9 +210,11 @@ uint32_t interp_direct_open(const psx_bios_dispatch_table* t, uint32_t stop)
     return gen;
 }
 
-uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, uint32_t gen)
+uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, uint32_t tk)
 {
     // the body's exit with its clock bit set, as every body makes it
+    g_psx_irq_hot.fast_maintenance = b->fmr - tk;
+    const uint32_t gen = b->cg;
     if (g_psx_cyc_batch) {
         psx_cycle_count += g_psx_cyc_batch;
         g_psx_cyc_batch = 0;

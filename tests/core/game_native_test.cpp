@@ -561,7 +561,12 @@ void direct_f(CPUState* c)
         c->pc = kG;
         if (s_before_call)
             s_before_call(*c);
-        const uint32_t w = psx_body_call(c, &b, s_f_word, (uintptr_t)&direct_f, gen);
+        // the body's tick count as a start loads it: the store out leaves
+        // the count where it stands
+        b.cg = gen;
+        b.tk = 7;
+        b.fmr = g_psx_irq_hot.fast_maintenance + b.tk;
+        const uint32_t w = psx_body_call(c, &b, s_f_word, (uintptr_t)&direct_f, b.tk);
         if (w == PSX_BODY_AGAIN)
             return;
         s_back_word = (w & PSX_BODY_AGAIN) ? psx_body_again(c, &b, (int)(w & 3u), (uintptr_t)&direct_f) : w;
@@ -684,6 +689,36 @@ TEST_F(GameNative, ADirectCallSeesTheSeldomChangingInputsChangedInsideTheCallee)
         expect_direct_again([this] { return call_f(); });
         TearDown();
     }
+}
+
+// The call makes the exit's store of the tick count (the checks left to
+// the host poll) and reads the chain call the body runs under from the
+// body: a body under no chain call returns at once with the count stored
+// as its exit would store it, and under the loop's chain call f's call of
+// g goes on directly.
+TEST_F(GameNative, ADirectCallStoresTheTickCountOutAndReadsTheChainCallFromTheBody)
+{
+    struct Case {
+        const char* what;
+        uint64_t fmr;
+        uint32_t tk;
+    };
+    const Case cases[] = {
+        {"checks left", 0x4000u, 9u}, {"none left", 0x8000u, 0u}, {"across a word's wrap", 0x100000003ull, 5u}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        PsxBody b{};
+        b.fmr = k.fmr;
+        b.cg = 0;
+        g_psx_irq_hot.fast_maintenance = 1;
+        ctx.pc = kG;
+        EXPECT_EQ(psx_body_call(&ctx, &b, PSX_BODY_ALL, (uintptr_t)&direct_f, k.tk), PSX_BODY_AGAIN);
+        EXPECT_EQ(g_psx_irq_hot.fast_maintenance, k.fmr - k.tk);
+    }
+    ASSERT_NO_FATAL_FAILURE(warm_f_calls_g([this] { return call_f(); }));
+    s_direct_back = 0;
+    EXPECT_EQ(call_f(), 1110u);
+    EXPECT_EQ(s_direct_back, 1u) << "g run directly and back";
 }
 
 // The step back reads the interrupt check's inputs as the callee left

@@ -1854,11 +1854,11 @@ std::string body_exit(const std::string& fn, bool direct = false)
         s += "call_x:\n";
         s += "    if (__builtin_expect((pf & PSX_BODY_CLOCK) == 0, 0))\n";
         s += "        goto leave_x;\n";
-        s += "    " + std::string(k_tick_out) + "\n";
         // the callee came back to this body's resume value in ctx->pc: the
-        // body's start again, under the same chain call
+        // body's start again, under the same chain call (the call makes the
+        // tick count's store out itself)
         s += "    {\n";
-        s += "        pf = psx_body_call(ctx, &b, pf, (uintptr_t)&" + fn + ", cg);\n";
+        s += "        pf = psx_body_call(ctx, &b, pf, (uintptr_t)&" + fn + ", tk);\n";
         s += "        if (__builtin_expect((pf & PSX_BODY_AGAIN) != 0, 0)) {\n";
         s += "            if (pf == PSX_BODY_AGAIN)\n";
         s += "                goto body_done;\n";
@@ -1928,8 +1928,7 @@ std::string cg_emit_main_body(const CgProgram& p, const CgFunction& f)
     // moved (its clock bit asks for it). The BIOS form keeps the chain call
     // word as it stands.
     const std::string start = locals_b + "    uint32_t pf = psx_body_start(ctx, &b, (uintptr_t)&" + fn + ", " +
-                              force(p) + ");\n    uint32_t tk = b.tk;\n" +
-                              (r.direct ? "    const uint32_t& cg = b.cg;\n" : "");
+                              force(p) + ");\n    uint32_t tk = b.tk;\n";
     if (p.form.bios) {
         // the BIOS form marks its key on every entry, resumes included
         s += "    g_psx_cyc_bb_defer += 1;\n" + mark + locals_b +
