@@ -74,6 +74,7 @@ struct Body : CgRegion {
         skip = Skip{};
     }
     bool direct = false;   // guest calls leave through call_x
+    std::map<uint32_t, uint32_t> back_rows; // per return point, its row's number (a hint)
     // Inside a run the registers it reads after writing them live in
     // locals (grN): loaded before the instruction that first reads them
     // where two read them before the first write (else read in ctx up to
@@ -1183,12 +1184,15 @@ void leave(Body& r, const std::string& pc_expr)
     r.line("goto leave_x;");
 }
 
-// The exit for a guest call: the callee may run from here.
-void leave_call(Body& r, const std::string& pc_expr)
+// The exit for a guest call: the callee may run from here, and come back
+// to back, whose row's number goes with it.
+void leave_call(Body& r, const std::string& pc_expr, uint32_t back)
 {
     if (!r.direct)
         return leave(r, pc_expr);
+    const auto row = r.back_rows.find(back);
     r.line("ctx->pc = " + pc_expr + ";");
+    r.line("bk = " + std::to_string(row != r.back_rows.end() ? row->second : 0xFFFFFFFFu) + "u;");
     r.line("goto call_x;");
 }
 
@@ -1258,7 +1262,7 @@ void emit_transfer(Body& r, const CgInsn& in)
         r.line("if (c) {");
         r.ind += "    ";
         if (call)
-            leave_call(r, r.run(in.target));
+            leave_call(r, r.run(in.target), next);
         else
             continue_at(r, in.target);
         r.ind.resize(r.ind.size() - 4);
@@ -1277,7 +1281,7 @@ void emit_transfer(Body& r, const CgInsn& in)
         if (r.bios()) // the BIOS form writes the link again after the delay slot
             r.line(cg_gpr(31) + " = " + r.run(next) + ";");
         check(r, r.run(in.target), "0");
-        leave_call(r, r.run(in.target));
+        leave_call(r, r.run(in.target), next);
         break;
     case CgFlow::JumpReg:
     case CgFlow::CallReg: {
@@ -1324,7 +1328,7 @@ void emit_transfer(Body& r, const CgInsn& in)
             r.line("}");
         }
         if (in.flow == CgFlow::CallReg && in.rd != 0)
-            leave_call(r, "v");
+            leave_call(r, "v", next);
         else
             leave(r, "v");
         break;
@@ -1858,7 +1862,7 @@ std::string body_exit(const std::string& fn, bool direct = false)
         // body's start again, under the same chain call (the call makes the
         // tick count's store out itself)
         s += "    {\n";
-        s += "        pf = psx_body_call(ctx, &b, pf, (uintptr_t)&" + fn + ", tk);\n";
+        s += "        pf = psx_body_call(ctx, &b, pf, (uintptr_t)&" + fn + ", tk, bk);\n";
         s += "        if (__builtin_expect((pf & PSX_BODY_AGAIN) != 0, 0)) {\n";
         s += "            if (pf == PSX_BODY_AGAIN)\n";
         s += "                goto body_done;\n";
@@ -1918,6 +1922,11 @@ std::string cg_emit_main_body(const CgProgram& p, const CgFunction& f)
     Body r(p, f, false);
     // a call comes back to a resume point of the function
     r.direct = !p.form.bios && !p.form.overlay && !f.resumes.empty();
+    if (r.direct) {
+        const std::vector<uint32_t> rows = cg_dispatch_row_numbers(p, f.resumes);
+        for (size_t i = 0; i < rows.size(); i++)
+            r.back_rows[f.resumes[i]] = rows[i];
+    }
     emit_blocks(r);
     const std::string fn = cg_function_name(p, f.entry);
     std::string s = "extern \"C\" void " + fn + "(CPUState* ctx)\n{\n" + locals(r);
@@ -1928,7 +1937,8 @@ std::string cg_emit_main_body(const CgProgram& p, const CgFunction& f)
     // moved (its clock bit asks for it). The BIOS form keeps the chain call
     // word as it stands.
     const std::string start = locals_b + "    uint32_t pf = psx_body_start(ctx, &b, (uintptr_t)&" + fn + ", " +
-                              force(p) + ");\n    uint32_t tk = b.tk;\n";
+                              force(p) + ");\n    uint32_t tk = b.tk;\n" +
+                              (r.direct ? "    uint32_t bk = 0;\n" : "");
     if (p.form.bios) {
         // the BIOS form marks its key on every entry, resumes included
         s += "    g_psx_cyc_bb_defer += 1;\n" + mark + locals_b +
