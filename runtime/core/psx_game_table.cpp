@@ -41,6 +41,20 @@ const PsxCodeRange* row_ranges(const psx_game_dispatch_row* row)
     return reinterpret_cast<const PsxCodeRange*>(&g_psx_game_table_now->ranges[row->first_range]);
 }
 
+// rows' count where each row is the one the lookup finds at its own pc,
+// else 0: a row found by number then needs no index read
+uint32_t named_count(const psx_game_table* table)
+{
+    if (!table)
+        return 0;
+    for (uint32_t i = 0; i < table->row_count; ++i) {
+        uint32_t number = 0;
+        if (row_lookup(table->rows[i].pc, &number) != &table->rows[i])
+            return 0;
+    }
+    return table->row_count;
+}
+
 // The row of pc when its kept verdict holds, else null; changes nothing the
 // verdict reads.
 inline const psx_game_dispatch_row* kept_row(uint32_t pc) { return psx_game_kept_native_row_inline(pc); }
@@ -98,8 +112,9 @@ void psx_game_table_register(const psx_game_table* table)
 {
     g_psx_game_table_now = table;
     g_psx_game_row_index = table ? PsxGameRowIndex{table->rows, table->index, table->row_count, table->index_count,
-                                                   table->index_base}
+                                                   table->index_base, 0}
                                  : PsxGameRowIndex{};
+    g_psx_game_row_index.named_count = named_count(table);
     g_psx_game_text_lo = table ? table->text_lo : 0;
     g_psx_game_text_hi = table ? table->text_hi : 0;
     ++s_table_gen;

@@ -40,6 +40,9 @@ typedef struct PsxGameRowIndex {
     const psx_game_dispatch_row* rows;
     const uint16_t* index;
     uint32_t row_count, index_count, index_base;
+    /* row_count where every row is the one the lookup finds at its own pc
+       (so a row whose pc is pc is pc's row), else 0 */
+    uint32_t named_count;
 } PsxGameRowIndex;
 extern PsxGameRowIndex g_psx_game_row_index;
 
@@ -61,6 +64,21 @@ static inline const psx_game_dispatch_row* psx_game_row_at(uint32_t pc, uint32_t
     const psx_game_dispatch_row* row = &t->rows[n];
     *number = n;
     return row->pc == pc ? row : 0;
+}
+
+/* psx_game_row_at where n, a guess at pc's row number, is right: that row
+   with no index read; else the lookup. */
+static inline const psx_game_dispatch_row* psx_game_row_named(uint32_t pc, uint32_t n, uint32_t* number)
+{
+    const PsxGameRowIndex* t = &g_psx_game_row_index;
+    if (__builtin_expect(n < t->named_count, 1)) {
+        const psx_game_dispatch_row* row = &t->rows[n];
+        if (__builtin_expect(row->pc == pc, 1)) {
+            *number = n;
+            return row;
+        }
+    }
+    return psx_game_row_at(pc, number);
 }
 
 /* Row number's kept native verdict holds at epoch (dirty_ram_native_epoch_now,

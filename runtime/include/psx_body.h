@@ -308,18 +308,20 @@ uint32_t psx_body_start(CPUState* ctx, PsxBody* b, uintptr_t self, uint32_t forc
    the depth's end (psx_cyc_bb_defer_end). */
 PSX_BODY_COLD void psx_body_leave(void);
 /* A body's exit for a guest call with the clock bit of pf set (ctx->pc the
-   callee; self the body, on b; gen the chain call it started under, from
-   g_psx_call_gen): the exit, then, where the chain would only run the
-   callee and come back to self, the callee run. PSX_BODY_AGAIN: the body
-   returns. Else it starts again, as the chain would start it, at the
-   resume value in ctx->pc, under the same chain call: with the usual
-   hand-over (the carried word, the interrupt state quiet, the load-delay
-   state clean) that start is made here and its word returned; else
-   PSX_BODY_AGAIN with what the chain would have handed over to that start
-   in bits 0-1 (psx_body_again's hand; the entry words are left as they
-   stand): 1 nothing, 2 the carried word, 3 the carried word with the
-   interrupt state quiet. */
-uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, uint32_t gen);
+   callee; self the body, on b, b->cg the chain call it started under; tk
+   its tick count): the exit, the tick count's store out first, then, where
+   the chain would only run the callee and come back to self, the callee
+   run. PSX_BODY_AGAIN: the body returns. Else it starts again, as the
+   chain would start it, at the resume value in ctx->pc, under the same
+   chain call: with the usual hand-over (the carried word, the interrupt
+   state quiet, the load-delay state clean) that start is made here and
+   its word returned; else PSX_BODY_AGAIN with what the chain would have
+   handed over to that start in bits 0-1 (psx_body_again's hand; the entry
+   words are left as they stand): 1 nothing, 2 the carried word, 3 the
+   carried word with the interrupt state quiet. back: the number the
+   generator gave the row of the resume value the call is to come back to
+   (a hint, checked). */
+uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, uint32_t tk, uint32_t back);
 /* The start again of body self on b after psx_body_call returned
    PSX_BODY_AGAIN with hand (not 0): its word. */
 uint32_t psx_body_again(CPUState* ctx, PsxBody* b, int hand, uintptr_t self);

@@ -123,9 +123,11 @@ inline __attribute__((always_inline)) int entry_check_quiet(const CPUState* ctx,
 // row. Else null, and nothing done. quiet: the interrupt state is known
 // quiet (entry_check_quiet's known). clean: the load-delay state is known
 // clean, handed over with a quiet state (through the entry words only).
+// named: the step back's guess at the row's number (the lookup's own where
+// it is wrong).
 inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CPUState* ctx, uintptr_t prev,
                                                                            uintptr_t want, int* hand, bool quiet,
-                                                                           bool clean)
+                                                                           bool clean, uint32_t named)
 {
     const InterpDirect& d = g_interp_direct;
     const uint32_t pc = ctx->pc;
@@ -151,7 +153,8 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
                                                                        : dirty_ram_native_epoch_now();
     }
     uint32_t number = 0;
-    const psx_game_dispatch_row* const row = psx_game_row_at(pc, &number);
+    const psx_game_dispatch_row* const row =
+        hand ? psx_game_row_named(pc, named, &number) : psx_game_row_at(pc, &number);
     if (__builtin_expect(!row || (hand && (uintptr_t)row->fn != want), 0))
         return nullptr;
     if (__builtin_expect(g_psx_game_both_kept[number] != epoch, 0))
@@ -210,9 +213,11 @@ uint32_t interp_direct_open(const psx_bios_dispatch_table* t, uint32_t stop)
     return gen;
 }
 
-uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, uint32_t gen)
+uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, uint32_t tk, uint32_t back)
 {
     // the body's exit with its clock bit set, as every body makes it
+    g_psx_irq_hot.fast_maintenance = b->fmr - tk;
+    const uint32_t gen = b->cg;
     if (g_psx_cyc_batch) {
         psx_cycle_count += g_psx_cyc_batch;
         g_psx_cyc_batch = 0;
@@ -231,7 +236,7 @@ uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, u
     // the load-delay state's until the callee starts (nothing here moves
     // that either)
     const psx_game_dispatch_row* const row = chain_step(ctx, self, 0, nullptr, (pf & PSX_BODY_IRQ) != 0,
-                                                        (pf & (PSX_BODY_LD_MASK | PSX_BODY_WALK)) == 0);
+                                                        (pf & (PSX_BODY_LD_MASK | PSX_BODY_WALK)) == 0, 0);
     if (!row)
         return PSX_BODY_AGAIN;
     d.depth = depth + 1;
@@ -244,7 +249,7 @@ uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, u
         return PSX_BODY_AGAIN;
     d.depth = depth;
     int hand = 0;
-    if (!chain_step(ctx, (uintptr_t)fn, self, &hand, false, false))
+    if (!chain_step(ctx, (uintptr_t)fn, self, &hand, false, false, back))
         return PSX_BODY_AGAIN;
     // the usual hand (3: carried, the entry check's quiet end read the
     // whole interrupt state): the start made here

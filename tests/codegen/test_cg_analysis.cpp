@@ -2,6 +2,7 @@
 // function ends, second entries, return points and function pointers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -168,6 +169,38 @@ TEST(CodegenAnalysis, BlockCountsAndExitsInTheEmittedText)
     EXPECT_NE(t.find("psx_body_xfer(ctx, &b, pf, c ? 0x00010000u : 0x0001000Cu, c ? 3u : 0x80000002u)"),
               std::string::npos);
     EXPECT_NE(t.find("goto L_00010000;"), std::string::npos);
+}
+
+// Each call hands on the number its return point's row has in the table
+// the dispatch file registers, so the step back finds it with no lookup.
+TEST(CodegenAnalysis, ACallHandsOnItsReturnPointsRowNumber)
+{
+    // 0: f calls g, h and g again; 0x40: g calls h; 0x60: h
+    const std::vector<uint32_t> w = {jal(B + 0x40), nop, jal(B + 0x60), nop, jal(B + 0x40), nop, jr_ra, nop,
+                                     0, 0, 0, 0, 0, 0, 0, 0,
+                                     jal(B + 0x60), nop, jr_ra, nop, 0, 0, 0, 0,
+                                     jr_ra, nop};
+    const CgProgram p = cg_analyse(image(B, w));
+    ASSERT_EQ(entries(p), (std::vector<uint32_t>{B, B + 0x40, B + 0x60}));
+    // the table's rows in their order
+    const std::string all = cg_emit_dispatch_file(p);
+    const size_t from = all.find("k_psx_game_dispatch[] = {");
+    ASSERT_NE(from, std::string::npos);
+    const std::string d = all.substr(from, all.find("};", from) - from);
+    std::vector<uint32_t> rows;
+    for (size_t at = 0; (at = d.find("\n    {0x", at)) != std::string::npos; ++at)
+        rows.push_back(uint32_t(std::stoul(d.substr(at + 6, 10), nullptr, 16)));
+    ASSERT_EQ(rows, (std::vector<uint32_t>{B, B + 8, B + 0x10, B + 0x18, B + 0x40, B + 0x48, B + 0x60}));
+    for (const CgFunction& f : p.functions) {
+        const std::string t = cg_emit_function(p, f);
+        std::multiset<uint32_t> handed, want;
+        for (size_t at = 0; (at = t.find("bk = ", at)) != std::string::npos; ++at)
+            if (t.compare(at + 5, 2, "0;") != 0)
+                handed.insert(uint32_t(std::stoul(t.substr(at + 5))));
+        for (uint32_t r : f.resumes)
+            want.insert(uint32_t(std::find(rows.begin(), rows.end(), r) - rows.begin()));
+        EXPECT_EQ(handed, want) << std::hex << f.entry;
+    }
 }
 
 // Switch jumps in the forms the compiler emits: the table address built

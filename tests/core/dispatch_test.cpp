@@ -5,6 +5,7 @@
 
 #include "machine_test_util.h"
 #include "core/load_accel.h"
+#include "core/psx_game_table_fast.h"
 
 namespace {
 
@@ -414,6 +415,55 @@ TEST_F(DispatchTest, GameRowsAreFoundByTheirExactAddress)
     psx_game_table_register(nullptr);
     EXPECT_EQ(psx_game_address_in_text(0x000121C4u), 0);
     EXPECT_EQ(psx_dispatch_game_compiled(&ctx, 0x000121C4u), 0);
+}
+
+// A row taken by its number is the one the lookup finds, whatever number
+// a caller guesses: where every row lies where its own pc's slot leads the
+// number alone finds it; a table of another shape (a slot leading to
+// another row, two rows of one pc, a misaligned row) always looks up.
+const psx_game_dispatch_row kOtherRows[] = {
+    {0x000121C4u, 0, 0, 1, game_fn}, {0x000121D4u, 0x000121D4u, 0, 1, game_fn}, {0x000121D4u, 0, 0, 1, game_fn}};
+const uint16_t kSlotToOther[] = {1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const uint16_t kSecondOfTwo[] = {1, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const psx_game_dispatch_row kMisaligned[] = {{0x000121C4u, 0, 0, 1, game_fn}, {0x000121C6u, 0, 0, 1, game_fn}};
+const uint16_t kMisalignedIndex[] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+TEST_F(DispatchTest, ARowTakenByItsNumberIsTheRowTheLookupFinds)
+{
+    struct Case {
+        const char* what;
+        psx_game_table table;
+        uint32_t named; // rows found by number alone
+    };
+    const Case cases[] = {
+        {"every row where its slot leads", kGame, 3},
+        {"a slot leading to another row",
+         {kOtherRows, 2, kSlotToOther, 16, 0x000121C4u, kGameRanges, 2, 0x10000, 0x5D000}, 0},
+        {"two rows of one pc", {kOtherRows, 3, kSecondOfTwo, 16, 0x000121C4u, kGameRanges, 2, 0x10000, 0x5D000}, 0},
+        {"a misaligned row", {kMisaligned, 2, kMisalignedIndex, 16, 0x000121C4u, kGameRanges, 2, 0x10000, 0x5D000},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        psx_game_table_register(&c.table);
+        EXPECT_EQ(g_psx_game_row_index.named_count, c.named);
+        for (uint32_t seg : {0u, 0x80000000u}) {
+            for (uint32_t pc = 0x000121C4u - 8; pc < 0x000121C4u + 16 * 4 + 8; pc += 2) {
+                for (uint32_t n : {0u, 1u, 2u, 3u, 4u, 0xFFFFFFFFu}) {
+                    uint32_t want_n = ~0u, got_n = ~0u;
+                    const psx_game_dispatch_row* want = psx_game_row_at(seg | pc, &want_n);
+                    const psx_game_dispatch_row* got = psx_game_row_named(seg | pc, n, &got_n);
+                    ASSERT_EQ(got, want) << std::hex << (seg | pc) << " as row " << n;
+                    if (want)
+                        ASSERT_EQ(got_n, want_n);
+                }
+            }
+        }
+    }
+    psx_game_table_register(nullptr);
+    EXPECT_EQ(g_psx_game_row_index.named_count, 0u);
+    uint32_t n = 0;
+    EXPECT_EQ(psx_game_row_named(0x000121C4u, 0, &n), nullptr);
 }
 
 } // namespace

@@ -510,6 +510,7 @@ uint32_t s_direct_back = 0; // direct calls that came back to f's return point
 uint32_t s_back_word = 0;   // f's word as it started again after the last of them
 uint32_t s_f_sp = 0;        // f's stack pointer, put back at its return point as a frame's would be
 uint32_t s_f_word = PSX_BODY_ALL; // f's word as it leaves for the call
+uint32_t s_f_back = 1;             // the number f hands on for its return point's row
 std::function<void(CPUState&)> s_before_call; // made in f right before it
 std::function<void(CPUState*)> s_g_start;     // g's start, the entry words as the call left them
 // A body's exit carries itself out only with its word whole, the interrupt
@@ -561,7 +562,12 @@ void direct_f(CPUState* c)
         c->pc = kG;
         if (s_before_call)
             s_before_call(*c);
-        const uint32_t w = psx_body_call(c, &b, s_f_word, (uintptr_t)&direct_f, gen);
+        // the body's tick count as a start loads it: the store out leaves
+        // the count where it stands
+        b.cg = gen;
+        b.tk = 7;
+        b.fmr = g_psx_irq_hot.fast_maintenance + b.tk;
+        const uint32_t w = psx_body_call(c, &b, s_f_word, (uintptr_t)&direct_f, b.tk, s_f_back);
         if (w == PSX_BODY_AGAIN)
             return;
         s_back_word = (w & PSX_BODY_AGAIN) ? psx_body_again(c, &b, (int)(w & 3u), (uintptr_t)&direct_f) : w;
@@ -684,6 +690,36 @@ TEST_F(GameNative, ADirectCallSeesTheSeldomChangingInputsChangedInsideTheCallee)
         expect_direct_again([this] { return call_f(); });
         TearDown();
     }
+}
+
+// The call makes the exit's store of the tick count (the checks left to
+// the host poll) and reads the chain call the body runs under from the
+// body: a body under no chain call returns at once with the count stored
+// as its exit would store it, and under the loop's chain call f's call of
+// g goes on directly.
+TEST_F(GameNative, ADirectCallStoresTheTickCountOutAndReadsTheChainCallFromTheBody)
+{
+    struct Case {
+        const char* what;
+        uint64_t fmr;
+        uint32_t tk;
+    };
+    const Case cases[] = {
+        {"checks left", 0x4000u, 9u}, {"none left", 0x8000u, 0u}, {"across a word's wrap", 0x100000003ull, 5u}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        PsxBody b{};
+        b.fmr = k.fmr;
+        b.cg = 0;
+        g_psx_irq_hot.fast_maintenance = 1;
+        ctx.pc = kG;
+        EXPECT_EQ(psx_body_call(&ctx, &b, PSX_BODY_ALL, (uintptr_t)&direct_f, k.tk, 0), PSX_BODY_AGAIN);
+        EXPECT_EQ(g_psx_irq_hot.fast_maintenance, k.fmr - k.tk);
+    }
+    ASSERT_NO_FATAL_FAILURE(warm_f_calls_g([this] { return call_f(); }));
+    s_direct_back = 0;
+    EXPECT_EQ(call_f(), 1110u);
+    EXPECT_EQ(s_direct_back, 1u) << "g run directly and back";
 }
 
 // The step back reads the interrupt check's inputs as the callee left

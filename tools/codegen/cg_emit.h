@@ -46,3 +46,6 @@ struct CgJumpStats {
 CgJumpStats cg_jump_stats(const CgProgram& p);
 // The tables, their registration with the runtime and the start-up marker.
 std::string cg_emit_dispatch_file(const CgProgram& p);
+// Per pc of pcs, the number its row has in the dispatch file's table (the
+// rows below it), as a hint the runtime checks.
+std::vector<uint32_t> cg_dispatch_row_numbers(const CgProgram& p, std::vector<uint32_t> pcs);

@@ -74,6 +74,7 @@ struct Body : CgRegion {
         skip = Skip{};
     }
     bool direct = false;   // guest calls leave through call_x
+    std::map<uint32_t, uint32_t> back_rows; // per return point, its row's number (a hint)
     // Inside a run the registers it reads after writing them live in
     // locals (grN): loaded before the instruction that first reads them
     // where two read them before the first write (else read in ctx up to
@@ -1199,12 +1200,15 @@ void leave(Body& r, const std::string& pc_expr)
     r.line("goto leave_x;");
 }
 
-// The exit for a guest call: the callee may run from here.
-void leave_call(Body& r, const std::string& pc_expr)
+// The exit for a guest call: the callee may run from here, and come back
+// to back, whose row's number goes with it.
+void leave_call(Body& r, const std::string& pc_expr, uint32_t back)
 {
     if (!r.direct)
         return leave(r, pc_expr);
+    const auto row = r.back_rows.find(back);
     r.line("ctx->pc = " + pc_expr + ";");
+    r.line("bk = " + std::to_string(row != r.back_rows.end() ? row->second : 0xFFFFFFFFu) + "u;");
     r.line("goto call_x;");
 }
 
@@ -1341,7 +1345,7 @@ void emit_transfer(Body& r, const CgInsn& in)
         r.line("if (c) {");
         r.ind += "    ";
         if (call)
-            leave_call(r, r.run(in.target));
+            leave_call(r, r.run(in.target), next);
         else
             continue_at(r, in.target);
         r.ind.resize(r.ind.size() - 4);
@@ -1360,7 +1364,7 @@ void emit_transfer(Body& r, const CgInsn& in)
         if (r.bios()) // the BIOS form writes the link again after the delay slot
             r.line(cg_gpr(31) + " = " + r.run(next) + ";");
         check(r, r.run(in.target), "0");
-        leave_call(r, r.run(in.target));
+        leave_call(r, r.run(in.target), next);
         break;
     case CgFlow::JumpReg:
     case CgFlow::CallReg: {
@@ -1410,7 +1414,7 @@ void emit_transfer(Body& r, const CgInsn& in)
         if (pad)
             r.line("#endif");
         if (in.flow == CgFlow::CallReg && in.rd != 0)
-            leave_call(r, "v");
+            leave_call(r, "v", next);
         else
             leave(r, "v");
         break;
@@ -1940,11 +1944,11 @@ std::string body_exit(const std::string& fn, bool direct = false)
         s += "call_x:\n";
         s += "    if (__builtin_expect((pf & PSX_BODY_CLOCK) == 0, 0))\n";
         s += "        goto leave_x;\n";
-        s += "    " + std::string(k_tick_out) + "\n";
         // the callee came back to this body's resume value in ctx->pc: the
-        // body's start again, under the same chain call
+        // body's start again, under the same chain call (the call makes the
+        // tick count's store out itself)
         s += "    {\n";
-        s += "        pf = psx_body_call(ctx, &b, pf, (uintptr_t)&" + fn + ", cg);\n";
+        s += "        pf = psx_body_call(ctx, &b, pf, (uintptr_t)&" + fn + ", tk, bk);\n";
         s += "        if (__builtin_expect((pf & PSX_BODY_AGAIN) != 0, 0)) {\n";
         s += "            if (pf == PSX_BODY_AGAIN)\n";
         s += "                goto body_done;\n";
@@ -2006,6 +2010,11 @@ std::string cg_emit_main_body(const CgProgram& p, const CgFunction& f)
     Body r(p, f, false);
     // a call comes back to a resume point of the function
     r.direct = !p.form.bios && !p.form.overlay && !f.resumes.empty();
+    if (r.direct) {
+        const std::vector<uint32_t> rows = cg_dispatch_row_numbers(p, f.resumes);
+        for (size_t i = 0; i < rows.size(); i++)
+            r.back_rows[f.resumes[i]] = rows[i];
+    }
     emit_blocks(r);
     const std::string fn = cg_function_name(p, f.entry);
     std::string s = "extern \"C\" void " + fn + "(CPUState* ctx)\n{\n" + locals(r);
@@ -2017,7 +2026,7 @@ std::string cg_emit_main_body(const CgProgram& p, const CgFunction& f)
     // word as it stands.
     const std::string start = locals_b + "    uint32_t pf = psx_body_start(ctx, &b, (uintptr_t)&" + fn + ", " +
                               force(p) + ");\n    uint32_t tk = b.tk;\n" +
-                              (r.direct ? "    const uint32_t& cg = b.cg;\n" : "");
+                              (r.direct ? "    uint32_t bk = 0;\n" : "");
     if (p.form.bios) {
         // the BIOS form marks its key on every entry, resumes included
         s += "    g_psx_cyc_bb_defer += 1;\n" + mark + locals_b +

@@ -19,6 +19,31 @@ struct Row {
 
 } // namespace
 
+std::vector<uint32_t> cg_dispatch_row_numbers(const CgProgram& p, std::vector<uint32_t> pcs)
+{
+    // the rows below a pc: every function's entry, aliases and return
+    // points, as the dispatch file lists them; each row counted from the
+    // first asked pc above it on
+    std::vector<uint32_t> sorted = pcs;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<uint32_t> from(sorted.size() + 1, 0);
+    auto count = [&](uint32_t row_pc) {
+        from[size_t(std::upper_bound(sorted.begin(), sorted.end(), row_pc) - sorted.begin())] += 1;
+    };
+    for (const CgFunction& f : p.functions) {
+        count(f.entry);
+        for (uint32_t a : f.aliases)
+            count(a);
+        for (uint32_t r : f.resumes)
+            count(r);
+    }
+    for (size_t i = 1; i < from.size(); i++)
+        from[i] += from[i - 1];
+    for (uint32_t& pc : pcs)
+        pc = from[size_t(std::lower_bound(sorted.begin(), sorted.end(), pc) - sorted.begin())];
+    return pcs;
+}
+
 std::string cg_emit_dispatch_file(const CgProgram& p)
 {
     std::vector<Row> rows;
