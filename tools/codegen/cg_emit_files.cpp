@@ -95,12 +95,13 @@ PSX_GEN_SLOW void psx_swr(CPUState* ctx, uint32_t address, uint32_t v)
 }
 
 // Multiply and divide: results at once, latency to the multiply/divide unit.
-// A product's halves in one store: hi, then lo beside it.
-static_assert(offsetof(CPUState, lo) == offsetof(CPUState, hi) + 4, "CPUState layout");
+// A product's halves stored apart: a read of lo later in the run then takes
+// the product itself (from one store of the word rotated it took a rotate
+// and a shift after the multiply).
 PSX_GEN_FAST void psx_gen_hilo(CPUState* ctx, uint64_t p)
 {
-    const uint64_t v = p >> 32 | p << 32;
-    __builtin_memcpy(&ctx->hi, &v, sizeof v);
+    ctx->hi = (uint32_t)(p >> 32);
+    ctx->lo = (uint32_t)p;
 }
 // A multiply's latency settled once in a 64-bit register: at the generated
 // code's optimisation level the compiler widens the table's byte again at
