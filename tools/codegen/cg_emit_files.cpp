@@ -95,12 +95,13 @@ PSX_GEN_SLOW void psx_swr(CPUState* ctx, uint32_t address, uint32_t v)
 }
 
 // Multiply and divide: results at once, latency to the multiply/divide unit.
-// A product's halves in one store: hi, then lo beside it.
-static_assert(offsetof(CPUState, lo) == offsetof(CPUState, hi) + 4, "CPUState layout");
+// A product's halves stored apart: a read of lo later in the run then takes
+// the product itself (from one store of the word rotated it took a rotate
+// and a shift after the multiply).
 PSX_GEN_FAST void psx_gen_hilo(CPUState* ctx, uint64_t p)
 {
-    const uint64_t v = p >> 32 | p << 32;
-    __builtin_memcpy(&ctx->hi, &v, sizeof v);
+    ctx->hi = (uint32_t)(p >> 32);
+    ctx->lo = (uint32_t)p;
 }
 // A multiply's latency settled once in a 64-bit register: at the generated
 // code's optimisation level the compiler widens the table's byte again at
@@ -112,6 +113,27 @@ PSX_GEN_FAST uint64_t psx_gen_wide(uint32_t v)
         __asm__("" : "+r"(w));
     return w;
 }
+// A multiply's latency (7, 10 or 14 cycles by its first operand's size, as
+// the timing's table has it) by two compares: a bit scan and a table load
+// would stand between the operand and the batch the read's wait goes into.
+// under_1, under_2: all ones where the operand's size is below the first or
+// the second step (the compiler makes each a borrow; the empty asm keeps
+// it from branching on one).
+PSX_GEN_FAST uint64_t psx_gen_mult_latency_of(uint32_t under_1, uint32_t under_2)
+{
+    __asm__("" : "+r"(under_1), "+r"(under_2));
+    return psx_gen_wide(14u + under_1 * 3u + under_2 * 4u);
+}
+// signed: the size is where the operand's bits first differ from its sign
+PSX_GEN_FAST uint64_t psx_gen_mult_latency_s(uint32_t a)
+{
+    const uint32_t t = a ^ a << 1;
+    return psx_gen_mult_latency_of(0u - (uint32_t)(t < 0x1000u), 0u - (uint32_t)(t < 0x200000u));
+}
+PSX_GEN_FAST uint64_t psx_gen_mult_latency_u(uint32_t a)
+{
+    return psx_gen_mult_latency_of(0u - (uint32_t)(a < 0x800u), 0u - (uint32_t)(a < 0x100000u));
+}
 PSX_GEN_FAST uint64_t psx_gen_mult_product(uint32_t a, uint32_t b)
 {
     return (uint64_t)((int64_t)(int32_t)a * (int64_t)(int32_t)b);
@@ -119,12 +141,12 @@ PSX_GEN_FAST uint64_t psx_gen_mult_product(uint32_t a, uint32_t b)
 PSX_GEN_FAST uint64_t psx_gen_mult_value(CPUState* ctx, uint32_t a, uint32_t b)
 {
     psx_gen_hilo(ctx, psx_gen_mult_product(a, b));
-    return psx_gen_wide(psx_mult_latency_s_fast((int32_t)a));
+    return psx_gen_mult_latency_s(a);
 }
 PSX_GEN_FAST uint64_t psx_gen_multu_value(CPUState* ctx, uint32_t a, uint32_t b)
 {
     psx_gen_hilo(ctx, (uint64_t)a * b);
-    return psx_gen_wide(psx_mult_latency_u_fast(a));
+    return psx_gen_mult_latency_u(a);
 }
 // The results into hi and lo as given: ctx's, or a run's locals where a
 // later operation of the run replaces them.
@@ -158,13 +180,13 @@ PSX_GEN_FAST uint64_t psx_gen_mult_hl(uint32_t a, uint32_t b, uint32_t& hi, uint
 {
     const uint64_t p = psx_gen_mult_product(a, b);
     hi = (uint32_t)(p >> 32), lo = (uint32_t)p;
-    return psx_gen_wide(psx_mult_latency_s_fast((int32_t)a));
+    return psx_gen_mult_latency_s(a);
 }
 PSX_GEN_FAST uint64_t psx_gen_multu_hl(uint32_t a, uint32_t b, uint32_t& hi, uint32_t& lo)
 {
     const uint64_t p = (uint64_t)a * b;
     hi = (uint32_t)(p >> 32), lo = (uint32_t)p;
-    return psx_gen_wide(psx_mult_latency_u_fast(a));
+    return psx_gen_mult_latency_u(a);
 }
 PSX_GEN_FAST uint32_t psx_gen_div_value(CPUState* ctx, uint32_t a, uint32_t b) { return psx_gen_div_hl(a, b, ctx->hi, ctx->lo); }
 PSX_GEN_FAST uint32_t psx_gen_divu_value(CPUState* ctx, uint32_t a, uint32_t b) { return psx_gen_divu_hl(a, b, ctx->hi, ctx->lo); }

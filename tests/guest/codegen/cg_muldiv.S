@@ -5,7 +5,8 @@
 # (register instructions after the read in it),
 # into r0, twice, after a branch, after a second operation, long after,
 # in a run that starts in a load's window, after MTHI/MTLO wrote over
-# the result, and after a fault between two operations of one run.
+# the result, after a fault between two operations of one run, and by
+# operands on each side of the multiply's latency steps.
 # Root counter 0 (system clock) is read after each read of the result and
 # stored with it, so a wait off by one cycle shows in RAM, and a block
 # ends after each. With a0 = 1 on entry, root counter 2 raises its
@@ -255,6 +256,9 @@ _start:
         # hi and lo
         hilo_after hl_fault, 8
         hilo_after hl_fault_mthi, 16
+        addiu   $s1, $s1, 24
+        jal     size_edges
+        nop
 
         sw      $zero, 0x1124($t0)           # counter 2 off
         sw      $zero, 0x1074($t0)
@@ -286,6 +290,18 @@ hl_fault_mthi:
         sw      $a1, 0x17A($s0)              # misaligned: address error
         divu    $zero, $a2, $a1              # not reached
 1:      jr      $ra
+        nop
+
+# a multiply read at once, by operands on each side of the sizes where
+# its latency steps (signed from both signs)
+size_edges:
+        .irp a, 0x7FF, 0x800, 0xFFFFF, 0x100000, -0x800, -0x801, -0x1000, -0x100000, -0x100001, -0x200000
+        at_distance mult, \a, 3, 0, mflo
+        .endr
+        .irp a, 0x7FF, 0x800, 0xFFFFF, 0x100000
+        at_distance multu, \a, 3, 0, mfhi
+        .endr
+        jr      $ra
         nop
 
 # the operands' cases, each in functions of their own
