@@ -214,7 +214,10 @@ std::vector<std::string> writes_of(const CgLdState& start, const CgLdState& s)
         uint64_t v = uint32_t(s.delay);
         for (int j = 36; j-- > 32;)
             v = v << 8 | uint32_t(value(s, j));
-        w.push_back("psx_body_ld_put64(ctx, 32, " + std::to_string(v) + "ull);");
+        if ((v & ~uint64_t(0x1F00)) == PSX_BODY_LD_TAIL(0))
+            w.push_back("psx_body_ld_tail(ctx, " + std::to_string(v >> 8 & 31u) + "u);");
+        else
+            w.push_back("psx_body_ld_put64(ctx, 32, " + std::to_string(v) + "ull);");
     } else if (s.delay != start.delay) {
         if (s.delay < 0)
             throw std::logic_error("a run leaves an unknown pending delay");
