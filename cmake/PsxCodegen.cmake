@@ -85,6 +85,9 @@ function(psx_translate_exe name)
   # there: -O1 aligns nothing, so a loop's head could sit on the last bytes
   # of a fetch line and pay a second line every turn (a small hot loop ran
   # a twentieth slower so). The bound keeps the padding a few bytes in all.
+  # Zero extensions a 32-bit result already made are dropped (an -O2 pass,
+  # cheap): -O1 widened such a value again before each 64-bit use (a RAM
+  # load's offset, an add to the clock, a compare with the deadline).
   # Only GCC has these flags; clang (the sanitizer build) keeps its own.
   set(gnu_opt $<AND:$<NOT:$<CONFIG:Debug>>,$<CXX_COMPILER_ID:GNU>>)
   target_compile_options(psx_gen_${name} PRIVATE -Wno-unused-label -Wno-unused-variable -g0
@@ -95,7 +98,8 @@ function(psx_translate_exe name)
     $<${gnu_opt}:-mtune-ctrl=^lcp_stall,use_incdec>
     $<${gnu_opt}:-fno-jump-tables>
     $<${gnu_opt}:-falign-functions=64:2>
-    $<${gnu_opt}:-falign-loops=32:8>)
+    $<${gnu_opt}:-falign-loops=32:8>
+    $<${gnu_opt}:-free>)
   psx_gen_direct_ram(psx_gen_${name})
   if(T_DEPENDS)
     add_dependencies(psx_gen_${name} ${T_DEPENDS})

@@ -964,6 +964,13 @@ uint32_t psx_body_lead_b(PsxBody* b, uint32_t pf, uint32_t pc, uint64_t where)
     return miss_short(b->ctx, b, pf, PointApart{pc, where}, 1u);
 }
 
+#define PSX_BODY_TAILS_8(s)                                                                                    \
+    PSX_BODY_LD_TAIL(s), PSX_BODY_LD_TAIL(s + 1), PSX_BODY_LD_TAIL(s + 2), PSX_BODY_LD_TAIL(s + 3),             \
+        PSX_BODY_LD_TAIL(s + 4), PSX_BODY_LD_TAIL(s + 5), PSX_BODY_LD_TAIL(s + 6), PSX_BODY_LD_TAIL(s + 7)
+extern "C" const uint64_t psx_body_ld_tails[32] = {PSX_BODY_TAILS_8(0), PSX_BODY_TAILS_8(8), PSX_BODY_TAILS_8(16),
+                                                   PSX_BODY_TAILS_8(24)};
+#undef PSX_BODY_TAILS_8
+
 uint32_t psx_body_lead_w0(uint32_t pf, uint64_t p) { return line_miss<0, 1u>(g_psx_body_cur, pf, WholeForm{p}); }
 uint32_t psx_body_lead_w1(uint32_t pf, uint64_t p) { return line_miss<1, 1u>(g_psx_body_cur, pf, WholeForm{p}); }
 uint32_t psx_body_lead_w2(uint32_t pf, uint64_t p) { return line_miss<2, 1u>(g_psx_body_cur, pf, WholeForm{p}); }

@@ -163,6 +163,32 @@ static inline void psx_body_ld_put64(CPUState* ctx, unsigned i, uint64_t v)
 {
     memcpy((uint8_t*)ctx + offsetof(CPUState, load_stall) + i, &v, sizeof v);
 }
+/* The eight bytes from 32 where nothing is pending and the slot is s (the
+   none entry and the delay 5, no last or pending register), as most runs
+   leave them: read from a table in 7 bytes of code rather than built by a
+   10-byte 64-bit immediate at each of some thousands of run ends. */
+#define PSX_BODY_LD_TAIL(s) (0x0000000520200005ull | (uint64_t)((s) & 31u) << 8)
+#ifdef __cplusplus
+extern "C"
+#endif
+    const uint64_t psx_body_ld_tails[32];
+static inline __attribute__((always_inline)) void psx_body_ld_tail(CPUState* ctx, unsigned s)
+{
+#if defined(__x86_64__) && defined(__ELF__) && defined(__PIE__) && defined(__OPTIMIZE__) && defined(__GNUC__) && \
+    !defined(__clang__)
+    /* read as a value of s alone, as the immediate was, so that a loop
+       keeps it in a register rather than reading it at every turn: where
+       s is a constant, as at every generated site, and the table is the
+       program's own (code built into a module reads it plainly) */
+    if (__builtin_constant_p(s)) {
+        uint64_t v;
+        __asm__("movq psx_body_ld_tails+%c1(%%rip), %0" : "=r"(v) : "n"(8u * (s & 31u)));
+        psx_body_ld_put64(ctx, 32, v);
+        return;
+    }
+#endif
+    psx_body_ld_put64(ctx, 32, psx_body_ld_tails[s & 31u]);
+}
 
 /* One guest instruction of a run, as its timing sees it: a RAM load (2,
    3 for a byte load) into dest, or a step (0); mask as the step's, r0's bit

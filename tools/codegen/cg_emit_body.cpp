@@ -513,11 +513,12 @@ void end_run(Body& r)
     // the steps take it, the run as worked out but for that miss (and the
     // interrupt state), is psx_body_end's first test, which then hands pf
     // back as it is for the outcome worked out for the miss: made here,
-    // the miss's instruction with it, no call
-    constexpr uint32_t kOwn = (0xFFFFu & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT | 0x7Fu << 23;
+    // the miss's instruction with it, no call, where the word is the one
+    // such a miss leaves with the interrupt state still quiet (one compare
+    // of the whole word); any other word takes the end's call
     for (const auto& [i, o] : run.miss_outcomes) {
-        const uint32_t own = (PSX_BODY_EXPECT(run.cls) & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT | i << 23;
-        r.line("    if ((pf & " + cg_k(kOwn) + ") == " + cg_k(own) + ") {");
+        const uint32_t own = PSX_BODY_EXPECT(run.cls) | PSX_BODY_MISS_AT | i << 23;
+        r.line("    if (pf == " + cg_k(own) + ") {");
         r.line("        pf &= 0xFFFFu;");
         outcome(o, "        ");
         r.line("        goto A" + n + ";");

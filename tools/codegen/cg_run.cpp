@@ -160,67 +160,98 @@ std::string byte_field(int i)
 namespace {
 
 // The stores that take a state from start to end: every field whose end
-// value is not its start value.
+// value is not its start value, in the fewest bytes of code. A store may
+// take in neighbours that keep their value where the end state knows it
+// (written with the value they hold), so that one wide store does the work
+// of several narrow ones.
 std::vector<std::string> writes_of(const CgLdState& start, const CgLdState& s)
 {
-    std::vector<std::string> w;
     auto value = [&](const CgLdState& x, int i) {
         return i < 33 ? x.st[i] : i == 33 ? x.slot : i == 34 ? x.last : x.pending;
     };
-    // the fields are bytes one after another: neighbours that change go in
-    // one store of two or four
     static_assert(offsetof(CPUState, load_stall_slot) == offsetof(CPUState, load_stall) + 33 &&
                       offsetof(CPUState, last_load_reg) == offsetof(CPUState, load_stall) + 34 &&
                       offsetof(CPUState, pending_load_reg) == offsetof(CPUState, load_stall) + 35,
                   "the load-delay fields are bytes one after another");
-    // the none entry, the slot, the last and pending registers and the
-    // delay make the last eight bytes: where the delay and one of the
-    // others change and all are known, one store of eight does them all
     static_assert(offsetof(CPUState, pending_load_delay) == offsetof(CPUState, load_stall) + 36,
                   "the pending delay follows the load-delay bytes");
-    int tail = 36;
-    if (s.delay != start.delay && s.delay >= 0) {
-        bool known = true, changed = false;
-        for (int i = 32; i < 36; i++)
-            known &= value(s, i) >= 0, changed |= value(s, i) != value(start, i);
-        if (known && changed)
-            tail = 32;
+    // bytes 0 ... 35 the fields, 36 ... 39 the delay, which a store takes
+    // whole or not at all; -1 where the end value is not known
+    constexpr int kBytes = 40;
+    int val[kBytes];
+    bool changed[kBytes];
+    for (int i = 0; i < 36; i++) {
+        val[i] = value(s, i) >= 0 ? value(s, i) : -1;
+        changed[i] = value(start, i) != value(s, i);
+        if (changed[i] && val[i] < 0)
+            throw std::logic_error("a run leaves an unknown value in field " + std::to_string(i));
     }
-    for (int i = 0; i < tail;) {
-        int n = 0;
-        while (i + n < tail && value(start, i + n) != value(s, i + n)) {
-            if (value(s, i + n) < 0)
-                throw std::logic_error("a run leaves an unknown value in field " + std::to_string(i + n));
-            n++;
+    if (s.delay != start.delay && s.delay < 0)
+        throw std::logic_error("a run leaves an unknown pending delay");
+    for (int i = 36; i < kBytes; i++) {
+        val[i] = s.delay >= 0 ? int((uint32_t(s.delay) >> (8 * (i - 36))) & 0xFFu) : -1;
+        changed[i] = s.delay != start.delay;
+    }
+    // the store of w bytes at i, if it can be made: v its value
+    auto store = [&](int i, int w, uint64_t& v) {
+        if (i + w > kBytes || (i < 36 && i + w > 36 && i + w != kBytes) || (i > 36 && i < kBytes))
+            return false;
+        v = 0;
+        for (int j = i + w; j-- > i;) {
+            if (val[j] < 0)
+                return false;
+            v = v << 8 | uint64_t(val[j]);
         }
-        if (n == 0) {
-            i++;
+        return true;
+    };
+    // its bytes of code, every field being past disp8 of ctx: a byte, word
+    // or long immediate store; eight bytes from a sign-extended long, the
+    // table of usual tails or a 64-bit immediate
+    auto cost = [](int i, int w, uint64_t v) {
+        if (w < 8)
+            return w == 1 ? 7 : w == 2 ? 9 : 10;
+        if (v < 0x80000000u)
+            return 11;
+        return i == 32 && (v & ~uint64_t(0x1F00)) == PSX_BODY_LD_TAIL(0) ? 14 : 17;
+    };
+    constexpr int kNone = 1 << 20;
+    int best[kBytes + 1], width[kBytes + 1];
+    best[0] = 0;
+    for (int i = 1; i <= kBytes; i++)
+        best[i] = kNone, width[i] = 0;
+    for (int i = 0; i < kBytes; i++) {
+        if (best[i] == kNone)
             continue;
+        // a field that keeps its value needs no store (the delay as one)
+        const int skip = i == 36 ? 4 : 1;
+        if (!changed[i] && best[i] < best[i + skip])
+            best[i + skip] = best[i], width[i + skip] = -skip;
+        for (const int w : {1, 2, 4, 8}) {
+            uint64_t v;
+            if (store(i, w, v) && best[i] + cost(i, w, v) < best[i + w])
+                best[i + w] = best[i] + cost(i, w, v), width[i + w] = w;
         }
-        for (const int wide : {4, 2, 1})
-            for (; n >= wide; n -= wide, i += wide) {
-                if (wide == 1) {
-                    w.push_back(byte_field(i) + " = " + std::to_string(value(s, i)) + ";");
-                    continue;
-                }
-                uint32_t v = 0;
-                for (int j = wide; j-- > 0;)
-                    v = v << 8 | uint32_t(value(s, i + j));
-                w.push_back("psx_body_ld_put" + std::to_string(8 * wide) + "(ctx, " + std::to_string(i) + ", " +
-                            std::to_string(v) + "u);");
-            }
     }
-    if (tail == 32) {
-        uint64_t v = uint32_t(s.delay);
-        for (int j = 36; j-- > 32;)
-            v = v << 8 | uint32_t(value(s, j));
-        w.push_back("psx_body_ld_put64(ctx, 32, " + std::to_string(v) + "ull);");
-    } else if (s.delay != start.delay) {
-        if (s.delay < 0)
-            throw std::logic_error("a run leaves an unknown pending delay");
-        w.push_back("ctx->pending_load_delay = " + std::to_string(s.delay) + ";");
+    std::vector<std::string> out;
+    for (int e = kBytes; e > 0;) {
+        const int w = width[e], i = e - (w < 0 ? -w : w);
+        if (w > 0) {
+            uint64_t v = 0;
+            store(i, w, v);
+            if (w == 1)
+                out.push_back(byte_field(i) + " = " + std::to_string(v) + ";");
+            else if (i == 36)
+                out.push_back("ctx->pending_load_delay = " + std::to_string(v) + ";");
+            else if (w == 8 && i == 32 && (v & ~uint64_t(0x1F00)) == PSX_BODY_LD_TAIL(0))
+                out.push_back("psx_body_ld_tail(ctx, " + std::to_string(v >> 8 & 31u) + "u);");
+            else
+                out.push_back("psx_body_ld_put" + std::to_string(8 * w) + "(ctx, " + std::to_string(i) + ", " +
+                              std::to_string(v) + (w == 8 ? "ull);" : "u);"));
+        }
+        e = i;
     }
-    return w;
+    std::reverse(out.begin(), out.end());
+    return out;
 }
 
 } // namespace
