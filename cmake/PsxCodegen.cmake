@@ -85,11 +85,17 @@ function(psx_translate_exe name)
   # there: -O1 aligns nothing, so a loop's head could sit on the last bytes
   # of a fetch line and pay a second line every turn (a small hot loop ran
   # a twentieth slower so). The bound keeps the padding a few bytes in all.
+  # Blocks chain by the trace order (stc), not -O1's simple one: the code
+  # streams in from beyond the L2 every round, so the branch predictor knows
+  # none of it and each taken jump costs a fetch redirect; chaining the
+  # likely successor makes more of the hot path fall through. A run takes
+  # 1-2 % less time, for a few more cold lines and hot bytes.
   # Only GCC has these flags; clang (the sanitizer build) keeps its own.
   set(gnu_opt $<AND:$<NOT:$<CONFIG:Debug>>,$<CXX_COMPILER_ID:GNU>>)
   target_compile_options(psx_gen_${name} PRIVATE -Wno-unused-label -Wno-unused-variable -g0
     $<$<NOT:$<CONFIG:Debug>>:-O1>
     $<${gnu_opt}:-freorder-blocks-and-partition>
+    $<${gnu_opt}:-freorder-blocks-algorithm=stc>
     $<${gnu_opt}:-fcrossjumping>
     $<${gnu_opt}:-fpeephole2>
     $<${gnu_opt}:-mtune-ctrl=^lcp_stall,use_incdec>
