@@ -88,11 +88,17 @@ function(psx_translate_exe name)
   # Zero extensions a 32-bit result already made are dropped (an -O2 pass,
   # cheap): -O1 widened such a value again before each 64-bit use (a RAM
   # load's offset, an add to the clock, a compare with the deadline).
+  # Blocks chain by the trace order (stc), not -O1's simple one: the code
+  # streams in from beyond the L2 every round, so the branch predictor knows
+  # none of it and each taken jump costs a fetch redirect; chaining the
+  # likely successor makes more of the hot path fall through. A run takes
+  # 1-2 % less time, for a few more cold lines and hot bytes.
   # Only GCC has these flags; clang (the sanitizer build) keeps its own.
   set(gnu_opt $<AND:$<NOT:$<CONFIG:Debug>>,$<CXX_COMPILER_ID:GNU>>)
   target_compile_options(psx_gen_${name} PRIVATE -Wno-unused-label -Wno-unused-variable -g0
     $<$<NOT:$<CONFIG:Debug>>:-O1>
     $<${gnu_opt}:-freorder-blocks-and-partition>
+    $<${gnu_opt}:-freorder-blocks-algorithm=stc>
     $<${gnu_opt}:-fcrossjumping>
     $<${gnu_opt}:-fpeephole2>
     $<${gnu_opt}:-mtune-ctrl=^lcp_stall,use_incdec>
