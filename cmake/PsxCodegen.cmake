@@ -93,8 +93,15 @@ function(psx_translate_exe name)
   # none of it and each taken jump costs a fetch redirect; chaining the
   # likely successor makes more of the hot path fall through. A run takes
   # 1-2 % less time, for a few more cold lines and hot bytes.
+  # No red zone on x86-64: the fetch points' calls are asm ones the
+  # compiler cannot see (psx_body.h), which push over it; the define lets
+  # the header use them.
   # Only GCC has these flags; clang (the sanitizer build) keeps its own.
   set(gnu_opt $<AND:$<NOT:$<CONFIG:Debug>>,$<CXX_COMPILER_ID:GNU>>)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|amd64")
+    target_compile_options(psx_gen_${name} PRIVATE $<${gnu_opt}:-mno-red-zone>)
+    target_compile_definitions(psx_gen_${name} PRIVATE $<${gnu_opt}:PSX_BODY_NO_RED_ZONE>)
+  endif()
   target_compile_options(psx_gen_${name} PRIVATE -Wno-unused-label -Wno-unused-variable -g0
     $<$<NOT:$<CONFIG:Debug>>:-O1>
     $<${gnu_opt}:-freorder-blocks-and-partition>

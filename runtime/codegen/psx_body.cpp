@@ -1012,6 +1012,177 @@ uint32_t psx_body_miss_k1(uint32_t pf, uint32_t p) { return line_miss<1, 0u>(g_p
 uint32_t psx_body_miss_k2(uint32_t pf, uint32_t p) { return line_miss<2, 0u>(g_psx_body_cur, pf, High<2>{p}); }
 uint32_t psx_body_miss_k3(uint32_t pf, uint32_t p) { return line_miss<3, 0u>(g_psx_body_cur, pf, High<3>{p}); }
 
+#if defined(__x86_64__) && defined(__ELF__) && defined(__PIE__) && defined(__GNUC__) && !defined(__clang__)
+// The short entries in the bodies' own convention (psx_body.h's
+// psx_body_pt_lead_s0 ...): line_miss's usual taken path in asm, pf in and
+// out in edi, the point in esi, no register but rdx, rsi and xmm0
+// touched. Every other case goes to the C++ entry of the same point, which
+// tests again and takes it; its call saves the rest of the caller-saved
+// registers the convention keeps.
+static_assert(offsetof(PsxBody, dl) == 0, "the entries read dl at the body's address");
+static_assert(PSX_BODY_MISS_AT == 0x40000000u && ShortForm<0, 0u>::kSet == 0x3Fu && PSX_BODY_SHORT_I == 64u,
+              "the entries' constants");
+static_assert(((0xFFFFu & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT) == 0x4000FFBFu, "the word's test mask");
+__attribute__((used, noinline)) static void reg_entries()
+{
+    asm volatile(
+        ".pushsection .rodata\n"
+        ".balign 16\n"
+        "psx_body_reg_consts:\n"
+        // the line's bits of a short point, then the tags' constant of a
+        // refill from word 0 ... 3, below 2 GiB, then above
+        ".long 0x001FFFF0, 0x001FFFF0, 0x001FFFF0, 0x001FFFF0\n"
+        ".long 0, 4, 8, 12\n"
+        ".long 2, 4, 8, 12\n"
+        ".long 2, 6, 8, 12\n"
+        ".long 2, 6, 10, 12\n"
+        ".long 0x80000000, 0x80000004, 0x80000008, 0x8000000C\n"
+        ".long 0x80000002, 0x80000004, 0x80000008, 0x8000000C\n"
+        ".long 0x80000002, 0x80000006, 0x80000008, 0x8000000C\n"
+        ".long 0x80000002, 0x80000006, 0x8000000A, 0x8000000C\n"
+        ".popsection\n"
+        // kind: 1 lead, 2 keep, 3 mark, 0 read from the point; seg 0 (_s) or 1 (_k)
+        ".macro psx_body_reg_entry name, w, kind, seg\n"
+        ".pushsection .text\n"
+        ".globl psx_body_reg_\\name\n"
+        ".hidden psx_body_reg_\\name\n"
+        ".type psx_body_reg_\\name, @function\n"
+        ".p2align 4\n"
+        "psx_body_reg_\\name:\n"
+        // the point kept in xmm0 until the refill: esi is free
+        "    movd %%esi, %%xmm0\n"
+        ".if \\kind == 0\n"
+        // after a miss of kind 3 the point's bit 3 lifts the test of it
+        "    andl $8, %%esi\n"
+        "    shll $27, %%esi\n"
+        "    xorl $0x4000FFBF, %%esi\n"
+        "    leal -0x3F(%%rdi), %%edx\n"
+        "    testl %%esi, %%edx\n"
+        "    movd %%xmm0, %%esi\n"
+        ".else\n"
+        "    leal -0x3F(%%rdi), %%edx\n"
+        "    testl $0x4000FFBF, %%edx\n"
+        ".endif\n"
+        "    jnz 9f\n"
+        // the refill's end against dl, in 64 bits as line_miss reads it:
+        // a carry out of 32 is beyond any dl
+        "    shrl $27, %%esi\n"
+        "    addl $7-\\w, %%esi\n"
+        "    addl g_psx_cyc_batch(%%rip), %%esi\n"
+        "    jc 9f\n"
+        "    movq g_psx_body_cur(%%rip), %%rdx\n"
+        "    cmpq (%%rdx), %%rsi\n"
+        "    jae 9f\n"
+        ".if \\kind == 1\n"
+        "    movq %c0(%%rdx), %%rdx\n"
+        "    movb $0, %c1(%%rdx)\n"
+        ".endif\n"
+        "    movl $0, g_psx_cyc_batch_limit(%%rip)\n"
+        "    movd %%xmm0, %%esi\n"
+        ".if \\kind == 0\n"
+        "    movl %%esi, %%edx\n"
+        "    andl $6, %%edx\n"
+        "    cmpl $6, %%edx\n"
+        "    jne 1f\n"
+        "    testl $0x40000000, %%edi\n"
+        "    jnz 1f\n"
+        ".endif\n"
+        ".if \\kind == 0 || \\kind == 3\n"
+        "    movl %%esi, %%edx\n"
+        "    shrl $21, %%edx\n"
+        "    andl $63, %%edx\n"
+        "    shll $23, %%edx\n"
+        "    orl $0x40000000, %%edx\n"
+        "    orl %%edx, %%edi\n"
+        "1:\n"
+        ".endif\n"
+        "    pshufd $0, %%xmm0, %%xmm0\n"
+        "    pand psx_body_reg_consts(%%rip), %%xmm0\n"
+        "    paddd psx_body_reg_consts+16+16*\\w+64*\\seg(%%rip), %%xmm0\n"
+        "    andl $0xFF0, %%esi\n"
+        "    leaq g_psx_icache_tv(%%rip), %%rdx\n"
+        "    movups %%xmm0, (%%rdx,%%rsi)\n"
+        "    addl $7-\\w, g_psx_cyc_batch(%%rip)\n"
+        "    ret\n"
+        // the C++ entry with the point as it came, on a stack aligned here
+        // (the call site's alignment is the compiler's, unseen by it)
+        "9:  movd %%xmm0, %%esi\n"
+        "    pushq %%rbp\n"
+        "    movq %%rsp, %%rbp\n"
+        "    andq $-16, %%rsp\n"
+        "    pushq %%rax\n"
+        "    pushq %%rcx\n"
+        "    pushq %%r8\n"
+        "    pushq %%r9\n"
+        "    pushq %%r10\n"
+        "    pushq %%r11\n"
+        "    subq $240, %%rsp\n"
+        "    movaps %%xmm1, 0(%%rsp)\n"
+        "    movaps %%xmm2, 16(%%rsp)\n"
+        "    movaps %%xmm3, 32(%%rsp)\n"
+        "    movaps %%xmm4, 48(%%rsp)\n"
+        "    movaps %%xmm5, 64(%%rsp)\n"
+        "    movaps %%xmm6, 80(%%rsp)\n"
+        "    movaps %%xmm7, 96(%%rsp)\n"
+        "    movaps %%xmm8, 112(%%rsp)\n"
+        "    movaps %%xmm9, 128(%%rsp)\n"
+        "    movaps %%xmm10, 144(%%rsp)\n"
+        "    movaps %%xmm11, 160(%%rsp)\n"
+        "    movaps %%xmm12, 176(%%rsp)\n"
+        "    movaps %%xmm13, 192(%%rsp)\n"
+        "    movaps %%xmm14, 208(%%rsp)\n"
+        "    movaps %%xmm15, 224(%%rsp)\n"
+        "    call psx_body_\\name@PLT\n"
+        "    movl %%eax, %%edi\n"
+        "    movaps 0(%%rsp), %%xmm1\n"
+        "    movaps 16(%%rsp), %%xmm2\n"
+        "    movaps 32(%%rsp), %%xmm3\n"
+        "    movaps 48(%%rsp), %%xmm4\n"
+        "    movaps 64(%%rsp), %%xmm5\n"
+        "    movaps 80(%%rsp), %%xmm6\n"
+        "    movaps 96(%%rsp), %%xmm7\n"
+        "    movaps 112(%%rsp), %%xmm8\n"
+        "    movaps 128(%%rsp), %%xmm9\n"
+        "    movaps 144(%%rsp), %%xmm10\n"
+        "    movaps 160(%%rsp), %%xmm11\n"
+        "    movaps 176(%%rsp), %%xmm12\n"
+        "    movaps 192(%%rsp), %%xmm13\n"
+        "    movaps 208(%%rsp), %%xmm14\n"
+        "    movaps 224(%%rsp), %%xmm15\n"
+        "    addq $240, %%rsp\n"
+        "    popq %%r11\n"
+        "    popq %%r10\n"
+        "    popq %%r9\n"
+        "    popq %%r8\n"
+        "    popq %%rcx\n"
+        "    popq %%rax\n"
+        "    movq %%rbp, %%rsp\n"
+        "    popq %%rbp\n"
+        "    ret\n"
+        ".size psx_body_reg_\\name, .-psx_body_reg_\\name\n"
+        ".popsection\n"
+        ".endm\n"
+        ".macro psx_body_reg_4 kind, k, form, seg\n"
+        "psx_body_reg_entry \\kind\\()_\\form\\()0, 0, \\k, \\seg\n"
+        "psx_body_reg_entry \\kind\\()_\\form\\()1, 1, \\k, \\seg\n"
+        "psx_body_reg_entry \\kind\\()_\\form\\()2, 2, \\k, \\seg\n"
+        "psx_body_reg_entry \\kind\\()_\\form\\()3, 3, \\k, \\seg\n"
+        ".endm\n"
+        "psx_body_reg_4 lead, 1, s, 0\n"
+        "psx_body_reg_4 lead, 1, k, 1\n"
+        "psx_body_reg_4 keep, 2, s, 0\n"
+        "psx_body_reg_4 keep, 2, k, 1\n"
+        "psx_body_reg_4 mark, 3, s, 0\n"
+        "psx_body_reg_4 mark, 3, k, 1\n"
+        "psx_body_reg_4 miss, 0, s, 0\n"
+        "psx_body_reg_4 miss, 0, k, 1\n"
+        ".purgem psx_body_reg_4\n"
+        ".purgem psx_body_reg_entry\n"
+        :
+        : "i"(offsetof(PsxBody, ctx)), "i"(offsetof(CPUState, load_stall_slot)));
+}
+#endif
+
 uint32_t psx_body_end_after(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint64_t w)
 {
     // a shadow or a load pending where the run was worked out clean:

@@ -2,7 +2,11 @@
 // or in 32 bits: the refill goes into the batch only while it ends before
 // the body's device distance, and the clock takes it from there on; either
 // way the line's tags, the load-delay state, the word returned and the
-// sum of clock and batch come out the same.
+// sum of clock and batch come out the same. The short entries are called
+// both as C++ functions and in the bodies' own convention (built here as
+// the bodies are, without a red zone), which must keep every register it
+// does not name.
+#define PSX_BODY_NO_RED_ZONE 1
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -38,6 +42,33 @@ void clean_state(CPUState* ctx)
     ctx->pending_load_delay = 5;
     ctx->load_stall[32] = 5;
     ctx->load_stall_slot = 9;
+}
+
+// The bodies' call of a short entry (psx_body_pt_lead_s0 ...) for each
+// C++ one.
+#define PT_4(kind, form)                                                                                       \
+    {psx_body_##kind##_##form##0, psx_body_pt_##kind##_##form##0},                                             \
+        {psx_body_##kind##_##form##1, psx_body_pt_##kind##_##form##1},                                         \
+        {psx_body_##kind##_##form##2, psx_body_pt_##kind##_##form##2},                                         \
+        {psx_body_##kind##_##form##3, psx_body_pt_##kind##_##form##3}
+const struct {
+    ShortEntry entry, pt;
+} kPointCalls[] = {PT_4(lead, s), PT_4(lead, k), PT_4(keep, s), PT_4(keep, k),
+                   PT_4(mark, s), PT_4(mark, k), PT_4(miss, s), PT_4(miss, k)};
+#undef PT_4
+
+// The entry itself and, for a short one, the bodies' call of it.
+std::vector<std::pair<std::string, ShortEntry>> short_calls(const Case& c)
+{
+    std::vector<std::pair<std::string, ShortEntry>> v;
+    if (!c.short_entry)
+        return {{"", nullptr}};
+    v.push_back({"", c.short_entry});
+    for (const auto& k : kPointCalls)
+        if (k.entry == c.short_entry)
+            v.push_back({" (the bodies' call)", k.pt});
+    EXPECT_EQ(v.size(), 2u) << c.name;
+    return v;
 }
 
 } // namespace
@@ -76,12 +107,13 @@ TEST(BodyMiss, TheRefillStaysInTheBatchOnlyUpToTheDevicesDistance)
     for (const Case& c : cases) {
         const uint32_t w = (c.pc >> 2) & 3u, cost = 7u - w, b0 = 31u;
         const uint64_t c0 = 1000000u;
+        for (const auto& [how, short_entry] : short_calls(c))
         for (const bool in_batch : {true, false}) {
             // (after a miss of kind 3 the clock's way is the exact one, which
             // needs a machine: the batch's way alone)
             if (c.after && !in_batch)
                 continue;
-            SCOPED_TRACE(std::string(c.name) + (in_batch ? " in the batch" : " in the clock"));
+            SCOPED_TRACE(std::string(c.name) + how + (in_batch ? " in the batch" : " in the clock"));
             clean_state(ctx.get());
             for (uint32_t& t : g_psx_icache_tv)
                 t = 1u;
@@ -99,7 +131,7 @@ TEST(BodyMiss, TheRefillStaysInTheBatchOnlyUpToTheDevicesDistance)
             const uint32_t pf = PSX_BODY_EXPECT(PSX_LD_CLEAN) | PSX_BODY_IRQ | (c.after ? PSX_BODY_MISS_AT | 5u << 23 : 0u);
             const uint32_t got =
                 c.whole ? c.whole(pf, PSX_BODY_PACK(c.pc, c.i, c.k, c.kind, 0, PSX_LD_CLEAN, c.after))
-                        : c.short_entry(pf, PSX_BODY_PACK_SHORT(c.pc, c.i, c.k, c.kind, 0, c.after));
+                        : short_entry(pf, PSX_BODY_PACK_SHORT(c.pc, c.i, c.k, c.kind, 0, c.after));
             g_psx_body_cur = running;
             EXPECT_EQ(got, c.kind == 3 && !c.after ? pf | PSX_BODY_MISS_AT | c.i << 23 : pf);
             EXPECT_EQ(psx_cycle_count + uint64_t(int64_t(int32_t(g_psx_cyc_batch))), c0 + b0 + cost);
@@ -159,8 +191,9 @@ TEST(BodyMiss, AWordOtherThanTheRunExpectsTakesTheFullWay)
     std::memcpy(tags, g_psx_icache_tv, sizeof tags);
     auto ctx = std::make_unique<CPUState>();
     for (const Case& c : entries) {
+        for (const auto& [how, short_entry] : short_calls(c))
         for (const uint32_t pf : words) {
-            SCOPED_TRACE(std::string(c.name) + " word " + std::to_string(pf));
+            SCOPED_TRACE(std::string(c.name) + how + " word " + std::to_string(pf));
             clean_state(ctx.get());
             for (uint32_t& t : g_psx_icache_tv)
                 t = 1u;
@@ -173,7 +206,7 @@ TEST(BodyMiss, AWordOtherThanTheRunExpectsTakesTheFullWay)
             g_psx_body_cur = &b;
             const uint32_t got =
                 c.whole ? c.whole(pf, PSX_BODY_PACK(c.pc, c.i, c.k, c.kind, 0, PSX_LD_CLEAN, c.after))
-                        : c.short_entry(pf, PSX_BODY_PACK_SHORT(c.pc, c.i, c.k, c.kind, 0, c.after));
+                        : short_entry(pf, PSX_BODY_PACK_SHORT(c.pc, c.i, c.k, c.kind, 0, c.after));
             g_psx_body_cur = running;
             EXPECT_EQ(got, pf);
             EXPECT_EQ(g_psx_cyc_batch, 31u);
@@ -208,3 +241,62 @@ TEST(BodyMiss, TheCleanClassHasItsSlotOnAnEmptyEntry)
         EXPECT_EQ(psx_body_ld_class(ctx.get()) == PSX_LD_CLEAN, c.clean);
     }
 }
+
+#if defined(__x86_64__) && defined(__ELF__) && defined(__PIE__) && defined(__GNUC__) && !defined(__clang__)
+extern "C" void psx_body_reg_lead_s0();
+
+// The bodies' convention gives up rdx, rsi and xmm0 alone: the taken miss
+// and the full way (a word the run does not expect, its line held) both
+// keep rax, rcx, r8-r11 and the other vector registers, which an ordinary
+// call loses.
+TEST(BodyMiss, TheBodiesCallKeepsTheRegistersItDoesNotName)
+{
+    const int32_t active = g_psx_icache_active;
+    const uint32_t batch = g_psx_cyc_batch, limit = g_psx_cyc_batch_limit;
+    uint32_t tags[1024];
+    std::memcpy(tags, g_psx_icache_tv, sizeof tags);
+    auto ctx = std::make_unique<CPUState>();
+    const uint32_t pc = 0x00047290u, expect = PSX_BODY_EXPECT(PSX_LD_CLEAN) | PSX_BODY_IRQ;
+    for (const bool taken : {true, false}) {
+        SCOPED_TRACE(taken ? "taken" : "the full way");
+        clean_state(ctx.get());
+        for (uint32_t& t : g_psx_icache_tv)
+            t = 1u;
+        if (!taken)
+            g_psx_icache_tv[(pc >> 2) & 0x3FFu] = pc;
+        g_psx_icache_active = 1;
+        g_psx_cyc_batch = 3u;
+        PsxBody b = {1000u, 0, 0, 0, ctx.get(), nullptr};
+        PsxBody* const running = g_psx_body_cur;
+        g_psx_body_cur = &b;
+        const uint32_t pf_in = taken ? expect : expect | PSX_BODY_WALK;
+        register uint64_t rax asm("rax") = 0x1111111111111111ull, rcx asm("rcx") = 0xCCCCCCCCCCCCCCCCull,
+                                         r8 asm("r8") = 0x8888888888888888ull,
+                                         r9 asm("r9") = 0x9999999999999999ull, r10 asm("r10") = 0xAAAAAAAAAAAAAAAAull,
+                                         r11 asm("r11") = 0xBBBBBBBBBBBBBBBBull;
+        register double x1 asm("xmm1") = 1.5, x15 asm("xmm15") = -2.25;
+        uint32_t pf = pf_in, p = PSX_BODY_PACK_SHORT(pc, 0, 5, 1, 0, false);
+        asm volatile("call psx_body_reg_lead_s0"
+                     : "+D"(pf), "+S"(p), "+r"(rax), "+r"(rcx), "+r"(r8), "+r"(r9), "+r"(r10), "+r"(r11), "+x"(x1),
+                       "+x"(x15)
+                     :
+                     : "rdx", "xmm0", "cc", "memory");
+        const uint64_t kept[] = {rax, rcx, r8, r9, r10, r11};
+        const double kept_x1 = x1, kept_x15 = x15;
+        EXPECT_EQ(kept_x1, 1.5);
+        EXPECT_EQ(kept_x15, -2.25);
+        g_psx_body_cur = running;
+        EXPECT_EQ(pf, pf_in);
+        EXPECT_EQ(g_psx_cyc_batch, taken ? 3u + 7u : 3u);
+        EXPECT_EQ(g_psx_icache_tv[(pc >> 2) & 0x3FFu], pc);
+        const uint64_t want[] = {0x1111111111111111ull, 0xCCCCCCCCCCCCCCCCull, 0x8888888888888888ull,
+                                 0x9999999999999999ull, 0xAAAAAAAAAAAAAAAAull, 0xBBBBBBBBBBBBBBBBull};
+        for (int r = 0; r < 6; r++)
+            EXPECT_EQ(kept[r], want[r]) << "register " << r;
+    }
+    g_psx_icache_active = active;
+    g_psx_cyc_batch = batch;
+    g_psx_cyc_batch_limit = limit;
+    std::memcpy(g_psx_icache_tv, tags, sizeof tags);
+}
+#endif

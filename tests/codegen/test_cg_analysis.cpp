@@ -371,17 +371,20 @@ TEST(CodegenAnalysis, PackedMissPointsGiveBackTheirAddressAndRun)
             const uint32_t line = uint32_t(std::strtoul(t.c_str() + ne + 5, nullptr, 16));
             const size_t call = t.find("pf = psx_body_", ne);
             ASSERT_NE(call, std::string::npos);
-            const bool whole =
-                t.compare(call, 20, "pf = psx_body_lead_w") == 0 || t.compare(call, 20, "pf = psx_body_miss_w") == 0;
+            // a short point calls in the bodies' convention (psx_body_pt_...)
+            const bool pt = t.compare(call, 17, "pf = psx_body_pt_") == 0;
+            const size_t n = call + 14 + (pt ? 3 : 0); // the entry's name
+            const bool whole = t.compare(n, 6, "lead_w") == 0 || t.compare(n, 6, "miss_w") == 0;
             bool short_form = false;
             for (const char* e : {"lead", "keep", "mark", "miss"})
                 for (const char* f : {"s", "k"})
-                    short_form |= t.compare(call, 20, std::string("pf = psx_body_") + e + "_" + f) == 0;
+                    short_form |= t.compare(n, 6, std::string(e) + "_" + f) == 0;
+            EXPECT_EQ(pt, short_form) << t.substr(call, 30);
             if (whole || short_form) {
                 const uint64_t c = std::strtoull(t.c_str() + t.find("(pf, ", call) + 5, nullptr, 16);
                 const uint64_t pk = whole ? c : psx_body_pack_full(uint32_t(c), line >> 2, line);
                 // a short entry's segment is the line's
-                EXPECT_TRUE(whole || (t[call + 19] == 'k') == ((line >> 31) != 0)) << std::hex << line;
+                EXPECT_TRUE(whole || (t[n + 5] == 'k') == ((line >> 31) != 0)) << std::hex << line;
                 EXPECT_TRUE(whole || c <= 0xFFFFFFFFu) << std::hex << c;
                 EXPECT_EQ(psx_body_pack_pc(pk), line);
                 EXPECT_EQ(uint32_t(psx_body_pack_where(pk) >> 32) & 0xFFu, (line - base) >> 2) << std::hex << line;
@@ -391,7 +394,7 @@ TEST(CodegenAnalysis, PackedMissPointsGiveBackTheirAddressAndRun)
                 EXPECT_TRUE(packed == 0 || k > last_k) << std::hex << line << " k " << std::dec << k;
                 last_k = k;
                 // the entry is the one for the fetch's word in its line
-                EXPECT_EQ(t[call + 20], char('0' + ((line >> 2) & 3u))) << std::hex << line;
+                EXPECT_EQ(t[n + 6], char('0' + ((line >> 2) & 3u))) << std::hex << line;
                 packed++;
             }
         }
@@ -415,12 +418,14 @@ TEST(CodegenAnalysis, PackedMissPointsGiveBackTheirAddressAndRun)
     std::map<std::string, unsigned> seen;
     for (size_t call = lt.find("pf = psx_body_"); call != std::string::npos; call = lt.find("pf = psx_body_", call + 1)) {
         const size_t args = lt.find("(pf, 0x", call);
-        if (lt[call + 19] != 's' || args != call + 21)
+        const size_t n = call + 14 + (lt.compare(call, 17, "pf = psx_body_pt_") == 0 ? 3 : 0);
+        if (lt[n + 5] != 's' || args != n + 7)
             continue;
+        EXPECT_EQ(n, call + 17) << "a short point's call in the bodies' convention";
         const uint32_t c = uint32_t(std::strtoul(lt.c_str() + args + 5, nullptr, 16));
         const uint32_t kind = (c >> 1) & 3u;
         const bool after = (c & 8u) != 0;
-        const std::string entry = lt.substr(call + 14, 4);
+        const std::string entry = lt.substr(n, 4);
         EXPECT_EQ(entry, kind == 1 ? "lead" : after ? "miss" : kind == 2 ? "keep" : "mark")
             << std::hex << c << " kind " << kind;
         seen[entry]++;

@@ -671,8 +671,10 @@ void fetch_in_run(Body& r, uint32_t a)
                                   : !short_form || r.cur.noop_after_miss[i] ? "miss_"
                                   : kind == 2                               ? "keep_"
                                                                             : "mark_";
-        r.line("    " + mark + "pf = psx_body_" + entry + form + std::to_string((pc >> 2) & 3u) + "(pf, " + p +
-               ");");
+        // a short point by its call in the bodies' own convention
+        // (psx_body_pt_lead_s0 ...: psx_body.h)
+        r.line("    " + mark + "pf = psx_body_" + (short_form ? "pt_" : "") + entry + form +
+               std::to_string((pc >> 2) & 3u) + "(pf, " + p + ");");
     } else if (r.cur.kind[i] != 0 && pc <= 0x9FFFFFFFu) {
         r.line("if (__builtin_expect(" + tag + ", 0))");
         r.line("    " + mark + "pf = " + (r.cur.kind[i] == 1 ? "psx_body_lead_b" : "psx_body_miss_b") + "(&b, pf, " +
