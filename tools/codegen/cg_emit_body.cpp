@@ -483,6 +483,40 @@ bool after_words(const Body& r, uint64_t& w)
     return true;
 }
 
+uint32_t return_class(const CgProgram& p, uint32_t callee);
+
+// The shadow a run at resume point a most likely starts in where not
+// clean: the callee's usual return class, or for a call through a register
+// the shadow returns leave most often; PSX_LD_UNKNOWN for none.
+uint32_t resume_shadow(const Body& r, uint32_t a)
+{
+    if (a < r.f->entry + 8 || std::find(r.f->resumes.begin(), r.f->resumes.end(), a) == r.f->resumes.end())
+        return PSX_LD_UNKNOWN;
+    const CgInsn call = r.at(a - 8);
+    uint32_t c = PSX_LD_UNKNOWN;
+    if (call.flow == CgFlow::Call)
+        c = return_class(*r.p, call.target);
+    else if (call.flow == CgFlow::CallReg) {
+        return_class(*r.p, 0); // works the program's return classes out, its usual shadow with them
+        c = r.p->return_shadow;
+    }
+    return c >= PSX_LD_SHADOW(1, 1) && c != PSX_LD_UNKNOWN ? c : PSX_LD_UNKNOWN;
+}
+
+// psx_body_end_after's walk of shadow d, free over w: the steps that take
+// the free cycles, 0 where the run of `to` ends with one left.
+uint32_t after_walk_steps(uint64_t w, uint32_t d, uint32_t free, uint32_t to)
+{
+    uint32_t first = 4;
+    for (uint32_t j = 0; j < 4 && first == 4; j++) {
+        const uint32_t f = (uint32_t)(w >> (16 * j)) & 0xFFFFu;
+        if ((f & PSX_BODY_AFTER_LOAD) || (f & 31u) == d || ((f >> 5) & 31u) == d || ((f >> 10) & 31u) == d)
+            first = j;
+    }
+    const uint32_t n = std::min(free, first + 1u);
+    return n <= to ? n : 0u;
+}
+
 // The run's end: its outcome as worked out, else the rest replayed.
 void end_run(Body& r)
 {
@@ -535,6 +569,25 @@ void end_run(Body& r)
         after_words(r, after)) {
         char k[24];
         std::snprintf(k, sizeof k, "0x%016llXull", (unsigned long long)after);
+        // the callee's likeliest shadow taken here: with the word still
+        // that class every fetch point of the run hit (a miss there would
+        // have changed it), so psx_body_end_after's outcome is the walk
+        // of these words alone, known now: the slot emptied, the rest as
+        // a step leaves it, the cycles the shadow took off the charge
+        const uint32_t sh = resume_shadow(r, run.a0);
+        if (sh != PSX_LD_UNKNOWN) {
+            const uint32_t d = (sh - PSX_LD_SHADOW(1, 1)) / 5u + 1u, free = (sh - PSX_LD_SHADOW(1, 1)) % 5u + 1u;
+            const uint32_t steps = after_walk_steps(after, d, free, run.n);
+            if (steps != 0) {
+                r.line("    if (pf == " + cg_k(PSX_BODY_EXPECT(sh)) + ") {");
+                r.line("        pf = " + cg_k(PSX_BODY_EXPECT(PSX_LD_CLEAN)) + ";");
+                r.line("        ctx->load_stall[" + std::to_string(d) + "] = 0;");
+                r.line("        psx_body_ld_tail(ctx, " + std::to_string(d) + "u);");
+                r.line("        g_psx_cyc_batch -= " + std::to_string(steps) + "u;");
+                r.line("        goto C" + n + ";");
+                r.line("    }");
+            }
+        }
         r.line("    pf = psx_body_end_after(ctx, &b, pf, " + r.run_args() + ", " + k + ");");
     } else {
         r.line(std::string("    pf = ") + (r.run_missed ? "psx_body_end_missed" : "psx_body_end") + "(ctx, &b, pf, " +
@@ -1652,6 +1705,10 @@ uint32_t return_class(const CgProgram& p, uint32_t callee)
             if (k > n)
                 best = v, n = k;
         p.return_classes[0] = best;
+        unsigned ns = 0;
+        for (auto& [v, k] : all)
+            if (v >= PSX_LD_SHADOW(1, 1) && v != PSX_LD_UNKNOWN && k > ns)
+                p.return_shadow = v, ns = k;
         p.return_classes_known = true;
     }
     const auto it = p.return_classes.find(callee);

@@ -59,6 +59,10 @@ struct CgProgram {
     // in (entry -> class, 0 the most common of all), worked out once
     mutable std::map<uint32_t, uint32_t> return_classes;
     mutable bool return_classes_known = false;
+    // ... and the shadow that returns leave most often (PSX_LD_UNKNOWN:
+    // none), the likeliest way a call through a register comes back when
+    // not clean
+    mutable uint32_t return_shadow = 255;
 };
 
 CgProgram cg_analyse(const CgImage& image);

@@ -6,7 +6,8 @@
 # register-only runs whose instruction fetches miss the cache, and runs
 # holding loads that miss it (cold, evicted, inside a load's window,
 # twice in one window), a return point whose run starts with a load while
-# the callee's last load still holds free cycles,
+# the callee's last load still holds free cycles, return points whose runs
+# take such free cycles from the shadow callees usually return in,
 # loads of mixed widths off one base (in RAM, in the scratchpad, one
 # misaligned), stores right after the cache is isolated, code the program copies and
 # runs, code patched by a store beside another off one base, a
@@ -145,6 +146,32 @@ loop3:
         addiu   $s1, $s1, -1
         bne     $s1, $zero, 5b
         addu    $v0, $v0, $t6
+        # the same through a register where the callees return in the
+        # shadow returns leave most often here (three of them): the runs
+        # there take its free cycles up to a step that names t6 (the first
+        # step, the second, the third across a line start)
+        li      $s1, 3
+6:      la      $t9, shad1
+        jalr    $t9
+        nop
+        addu    $t7, $t6, $t1
+        la      $t9, shad2
+        jalr    $t9
+        nop
+        addu    $t7, $t1, $t2
+        addu    $t8, $t6, $t7
+        addu    $v0, $v0, $t8
+        la      $t9, shad3
+        .balign 16
+        nop
+        jalr    $t9
+        nop
+        addu    $t7, $t1, $t2
+        addu    $t8, $t7, $t1
+        addu    $v0, $v0, $t6
+        addiu   $s1, $s1, -1
+        bne     $s1, $zero, 6b
+        addu    $v0, $v0, $t7
         # the cache isolated amid a block: the stores right after it go to
         # the cache, not to RAM (nor may they once it is restored)
         li      $t1, 0x5A5A5A5A
@@ -320,6 +347,22 @@ leaf:
 
 shadowld:
         lw      $s2, 0x108($s0)
+        jr      $ra
+        nop
+
+shad1:
+        lw      $t6, 0x10C($s0)
+        jr      $ra
+        nop
+
+shad2:
+        addiu   $t1, $t1, 1
+        lw      $t6, 0x10C($s0)
+        jr      $ra
+        nop
+
+shad3:
+        lw      $t6, 0x108($s0)
         jr      $ra
         nop
 
