@@ -348,6 +348,15 @@ PSX_BODY_COLD void psx_body_leave(void);
    generator gave the row of the resume value the call is to come back to
    (a hint, checked). */
 uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, uint32_t tk, uint32_t back);
+/* A guest call as the body's call site makes it (the arguments
+   psx_body_call's, back's row number in bits 0-31 and the site's resume
+   value in bits 32-63; the exit's clock bit tested here first):
+   PSX_BODY_AGAIN alone, the body returns; else the body started again at
+   the resume value in ctx->pc, its word returned as it stands where that
+   is the site's and b->dl is not 0 (ctx->pc then cleared: the site goes
+   on at that point's code itself), else with PSX_BODY_AGAIN set (ctx->pc
+   left for the body's resume switch). */
+uint32_t psx_body_call_at(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, uint32_t tk, uint64_t back);
 /* The start again of body self on b after psx_body_call returned
    PSX_BODY_AGAIN with hand (not 0): its word. */
 uint32_t psx_body_again(CPUState* ctx, PsxBody* b, int hand, uintptr_t self);

@@ -172,8 +172,9 @@ TEST(CodegenAnalysis, BlockCountsAndExitsInTheEmittedText)
 }
 
 // Each call hands on the number its return point's row has in the table
-// the dispatch file registers, so the step back finds it with no lookup.
-TEST(CodegenAnalysis, ACallHandsOnItsReturnPointsRowNumber)
+// the dispatch file registers, so the step back finds it with no lookup,
+// and the point's resume value, so that it goes on there itself.
+TEST(CodegenAnalysis, ACallHandsOnItsReturnPointsRowNumberAndResumeValue)
 {
     // 0: f calls g, h and g again; 0x40: g calls h; 0x60: h
     const std::vector<uint32_t> w = {jal(B + 0x40), nop, jal(B + 0x60), nop, jal(B + 0x40), nop, jr_ra, nop,
@@ -193,12 +194,15 @@ TEST(CodegenAnalysis, ACallHandsOnItsReturnPointsRowNumber)
     ASSERT_EQ(rows, (std::vector<uint32_t>{B, B + 8, B + 0x10, B + 0x18, B + 0x40, B + 0x48, B + 0x60}));
     for (const CgFunction& f : p.functions) {
         const std::string t = cg_emit_function(p, f);
-        std::multiset<uint32_t> handed, want;
-        for (size_t at = 0; (at = t.find("bk = ", at)) != std::string::npos; ++at)
-            if (t.compare(at + 5, 2, "0;") != 0)
-                handed.insert(uint32_t(std::stoul(t.substr(at + 5))));
+        // with the return point's resume value above the number
+        std::multiset<uint64_t> handed, want;
+        const std::string call = "psx_body_call_at(ctx, &b, pf, (uintptr_t)&";
+        for (size_t at = 0; (at = t.find(call, at)) != std::string::npos; ++at) {
+            const size_t n = t.find(", tk, ", at) + 6;
+            handed.insert(std::stoull(t.substr(n), nullptr, 16));
+        }
         for (uint32_t r : f.resumes)
-            want.insert(uint32_t(std::find(rows.begin(), rows.end(), r) - rows.begin()));
+            want.insert((uint64_t)r << 32 | uint64_t(std::find(rows.begin(), rows.end(), r) - rows.begin()));
         EXPECT_EQ(handed, want) << std::hex << f.entry;
     }
 }

@@ -507,10 +507,12 @@ constexpr uint32_t kMoveS0Ra = 0x03E08021u, kJalG = 0x0C000000u | (kG >> 2), kNo
 constexpr uint32_t kFRet = kF + 12;
 std::function<void()> s_inside_g;
 uint32_t s_direct_back = 0; // direct calls that came back to f's return point
+uint32_t s_named_back = 0;  // those that came back to the row f named, the PC cleared
 uint32_t s_back_word = 0;   // f's word as it started again after the last of them
 uint32_t s_f_sp = 0;        // f's stack pointer, put back at its return point as a frame's would be
 uint32_t s_f_word = PSX_BODY_ALL; // f's word as it leaves for the call
-uint32_t s_f_back = 1;             // the number f hands on for its return point's row
+// what f hands on for its return point: the row's number, the resume value
+uint64_t s_f_back = 1u | (uint64_t)kFRet << 32;
 std::function<void(CPUState&)> s_before_call; // made in f right before it
 std::function<void(CPUState*)> s_g_start;     // g's start, the entry words as the call left them
 // A body's exit carries itself out only with its word whole, the interrupt
@@ -567,10 +569,17 @@ void direct_f(CPUState* c)
         b.cg = gen;
         b.tk = 7;
         b.fmr = g_psx_irq_hot.fast_maintenance + b.tk;
-        const uint32_t w = psx_body_call(c, &b, s_f_word, (uintptr_t)&direct_f, b.tk, s_f_back);
+        const uint32_t w = psx_body_call_at(c, &b, s_f_word, (uintptr_t)&direct_f, b.tk, s_f_back);
         if (w == PSX_BODY_AGAIN)
             return;
-        s_back_word = (w & PSX_BODY_AGAIN) ? psx_body_again(c, &b, (int)(w & 3u), (uintptr_t)&direct_f) : w;
+        s_back_word = w & ~PSX_BODY_AGAIN;
+        // back at the resume point named: the call cleared the PC, and f
+        // goes on there as its call site would
+        if ((w & PSX_BODY_AGAIN) == 0) {
+            EXPECT_EQ(c->pc, 0u);
+            c->pc = kFRet;
+            s_named_back++;
+        }
         s_direct_back++;
     }
 }
@@ -727,6 +736,70 @@ TEST_F(GameNative, ADirectCallStoresTheTickCountOutAndReadsTheChainCallFromTheBo
     s_direct_back = 0;
     EXPECT_EQ(call_f(), 1110u);
     EXPECT_EQ(s_direct_back, 1u) << "g run directly and back";
+}
+
+// A body whose word has the clock bit clear leaves through its epilogue's
+// exit: nothing carried out and no callee run, even under the loop's chain
+// call; with the bit set the exit carries the body out.
+TEST_F(GameNative, ADirectCallWithTheClockBitClearLeavesAsTheEpilogueWould)
+{
+    ASSERT_NO_FATAL_FAILURE(warm_f_calls_g([this] { return call_f(); }));
+    const struct {
+        uint32_t word;
+        uintptr_t carry;
+    } cases[] = {{PSX_BODY_ALL & ~PSX_BODY_CLOCK, 0u}, {PSX_BODY_ALL, (uintptr_t)&direct_f}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.word);
+        PsxBody b{};
+        b.fmr = 0x4000u;
+        b.cg = 0;
+        g_psx_body_carry = 1;
+        ctx.pc = kG;
+        EXPECT_EQ(psx_body_call_at(&ctx, &b, k.word, (uintptr_t)&direct_f, 9u, 1u), PSX_BODY_AGAIN);
+        EXPECT_EQ(g_psx_irq_hot.fast_maintenance, 0x4000u - 9u);
+        EXPECT_EQ(g_psx_body_carry, k.carry);
+        EXPECT_EQ(ctx.pc, kG) << "g not run";
+    }
+    // under the loop's chain call too: f leaves at its call of g, which
+    // the loop then runs
+    s_f_word = PSX_BODY_ALL & ~PSX_BODY_CLOCK;
+    s_direct_back = 0;
+    EXPECT_EQ(call_f(), 1110u);
+    EXPECT_EQ(s_direct_back, 0u);
+    s_f_word = PSX_BODY_ALL;
+}
+
+// The call goes on at the resume point itself (the PC cleared, the word
+// without the again bit) only where it came back to the resume value the
+// site names with a deadline (no slice to start there); the row's number
+// is a hint alone. Another value, none, or a start with no deadline (the
+// guest cache off) still comes back, to the resume switch.
+TEST_F(GameNative, ADirectCallClearsThePcOnlyBackAtTheResumeValueTheSiteNamed)
+{
+    const uint64_t at_ret = (uint64_t)kFRet << 32;
+    const struct {
+        uint64_t back;
+        int32_t cache;
+        uint32_t named;
+    } cases[] = {{at_ret | 1u, 1, 1u},         {at_ret | 1u, 0, 0u}, {at_ret | 2u, 1, 1u},
+                 {(uint64_t)kF << 32 | 1u, 1, 0u}, {0xFFFFFFFFu, 1, 0u}};
+    const int32_t active = g_psx_icache_active;
+    const uint64_t service = psx_next_service_cycle;
+    ASSERT_NO_FATAL_FAILURE(warm_f_calls_g([this] { return call_f(); }));
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.back);
+        SCOPED_TRACE(k.cache);
+        g_psx_icache_active = k.cache;
+        psx_next_service_cycle = psx_cycle_count + 1000000u;
+        s_f_back = k.back;
+        s_direct_back = s_named_back = 0;
+        EXPECT_EQ(call_f(), 1110u);
+        EXPECT_EQ(s_direct_back, 1u);
+        EXPECT_EQ(s_named_back, k.named);
+    }
+    s_f_back = at_ret | 1u;
+    g_psx_icache_active = active;
+    psx_next_service_cycle = service;
 }
 
 // The step back reads the interrupt check's inputs as the callee left

@@ -73,7 +73,7 @@ struct Body : CgRegion {
         }
         skip = Skip{};
     }
-    bool direct = false;   // guest calls leave through call_x
+    bool direct = false;   // guest calls are made at their sites
     std::map<uint32_t, uint32_t> back_rows; // per return point, its row's number (a hint)
     // Inside a run the registers it reads after writing them live in
     // locals (grN): loaded before the instruction that first reads them
@@ -1263,9 +1263,22 @@ void leave_call(Body& r, const std::string& pc_expr, uint32_t back)
     if (!r.direct)
         return leave(r, pc_expr);
     const auto row = r.back_rows.find(back);
+    const std::string fn = cg_function_name(*r.p, r.f->entry);
     r.line("ctx->pc = " + pc_expr + ";");
-    r.line("bk = " + std::to_string(row != r.back_rows.end() ? row->second : 0xFFFFFFFFu) + "u;");
-    r.line("goto call_x;");
+    // the call made here, so that the way back lands at its own site and,
+    // come back to the resume point it names, goes on there (not through
+    // the switch at the body's start)
+    const uint64_t at = row != r.back_rows.end()
+                            ? (uint64_t)cg_resume_value(*r.p, back) << 32 | row->second
+                            : 0xFFFFFFFFull;
+    char k[24];
+    std::snprintf(k, sizeof k, "0x%016llXull", (unsigned long long)at);
+    r.line("pf = psx_body_call_at(ctx, &b, pf, (uintptr_t)&" + fn + ", tk, " + std::string(k) + ");");
+    r.line("if (__builtin_expect((pf & PSX_BODY_AGAIN) != 0, 0))");
+    r.line("    goto call_other;");
+    r.line("tk = b.tk;");
+    r.line("ml = 0;");
+    r.line("goto " + (row != r.back_rows.end() ? cg_label(back) : std::string("call_back")) + ";");
 }
 
 void continue_at(Body& r, uint32_t t)
@@ -2001,20 +2014,11 @@ std::string body_exit(const std::string& fn, bool direct = false)
 {
     std::string s;
     if (direct) {
-        s += "call_x:\n";
-        s += "    if (__builtin_expect((pf & PSX_BODY_CLOCK) == 0, 0))\n";
-        s += "        goto leave_x;\n";
-        // the callee came back to this body's resume value in ctx->pc: the
-        // body's start again, under the same chain call (the call makes the
-        // tick count's store out itself)
-        s += "    {\n";
-        s += "        pf = psx_body_call(ctx, &b, pf, (uintptr_t)&" + fn + ", tk, bk);\n";
-        s += "        if (__builtin_expect((pf & PSX_BODY_AGAIN) != 0, 0)) {\n";
-        s += "            if (pf == PSX_BODY_AGAIN)\n";
-        s += "                goto body_done;\n";
-        s += "            pf = psx_body_again(ctx, &b, (int)(pf & 3u), (uintptr_t)&" + fn + ");\n";
-        s += "        }\n";
-        s += "    }\n";
+        // a call came back elsewhere, or to a slice: the resume switch
+        s += "call_other:\n";
+        s += "    if (pf == PSX_BODY_AGAIN)\n";
+        s += "        goto body_done;\n";
+        s += "    pf &= ~PSX_BODY_AGAIN;\n";
         s += "    tk = b.tk;\n";
         s += "    ml = 0;\n";
         s += "    goto call_back;\n";
@@ -2085,8 +2089,7 @@ std::string cg_emit_main_body(const CgProgram& p, const CgFunction& f)
     // moved (its clock bit asks for it). The BIOS form keeps the chain call
     // word as it stands.
     const std::string start = locals_b + "    uint32_t pf = psx_body_start(ctx, &b, (uintptr_t)&" + fn + ", " +
-                              force(p) + ");\n    uint32_t tk = b.tk;\n" +
-                              (r.direct ? "    uint32_t bk = 0;\n" : "");
+                              force(p) + ");\n    uint32_t tk = b.tk;\n";
     if (p.form.bios) {
         // the BIOS form marks its key on every entry, resumes included
         s += "    g_psx_cyc_bb_defer += 1;\n" + mark + locals_b +
