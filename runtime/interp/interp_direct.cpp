@@ -94,11 +94,11 @@ inline __attribute__((always_inline)) int quiet_record(CPUState* ctx, uint32_t t
 inline __attribute__((always_inline)) int entry_check_quiet(const CPUState* ctx, uint32_t pc, uint64_t pending,
                                                             bool known)
 {
-    if (((g_psx_irq_hot.last_check_pc ^ pc) & 0x1FFFFFFFu) == 0 &&
+    if (__builtin_expect(((g_psx_irq_hot.last_check_pc ^ pc) & 0x1FFFFFFFu) == 0, 0) &&
         g_psx_irq_hot.last_check_cycle == psx_cycle_count + pending)
         return 1;
-    if (known) {
-        if (pending != 0)
+    if (__builtin_expect(known, 1)) {
+        if (__builtin_expect(pending != 0, 0))
             return 0;
         // the cadence's masks nest (the idle sample's within the host
         // poll's): a tick off the idle sample's is off both, and only at
@@ -167,11 +167,12 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
     // the batch and the local accumulator, read once: nothing before the
     // trace's record writes them
     const uint32_t* acc = g_psx_cyc_local_acc;
-    const uint64_t pending = (uint64_t)(flushed ? 0u : g_psx_cyc_batch) + (acc ? *acc : 0u);
+    const uint64_t pending =
+        (uint64_t)(flushed ? 0u : g_psx_cyc_batch) + (__builtin_expect(acc != nullptr, 0) ? *acc : 0u);
     // a body carried out left with the state quiet, and nothing since
     // could move it (the trace's rare parts below may clear the carry, so
     // the hand-over tests it again)
-    const int check = entry_check_quiet(ctx, pc, pending, quiet || g_psx_body_carry == prev);
+    const int check = entry_check_quiet(ctx, pc, pending, quiet || __builtin_expect(g_psx_body_carry == prev, 1));
     if (__builtin_expect(check == 0 || interp_exit_pump_due(g_interp_insns_run), 0))
         return nullptr;
     // the trace is the chain's first effect: tested and recorded in one
@@ -182,17 +183,17 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
         interp_site_note_dispatch(pc);
     g_dirty_interp_active = 1;
     g_exec_phase = PSX_EXEC_PHASE_COMPILED;
-    if (check == 2) // the entry check's quiet end, as psx_irq_quiet counts it
+    if (__builtin_expect(check == 2, 1)) // the entry check's quiet end, as psx_irq_quiet counts it
         g_psx_irq_hot.fast_maintenance += 1;
     ctx->pc = row->resume;
-    const bool carried = g_psx_body_carry == prev && g_psx_service_epoch == epoch_in;
+    const bool carried = __builtin_expect(g_psx_body_carry == prev && g_psx_service_epoch == epoch_in, 1);
     if (hand) {
         *hand = carried ? check : 0;
     } else if (carried) {
         g_psx_body_entry = (uintptr_t)row->fn;
         // the quiet end read the whole interrupt state: the body need not,
         // nor the load-delay state where it is known clean
-        g_psx_body_entry_quiet = check == 2 ? (uintptr_t)row->fn + (clean ? 1u : 0u) : 0u;
+        g_psx_body_entry_quiet = __builtin_expect(check == 2, 1) ? (uintptr_t)row->fn + (clean ? 1u : 0u) : 0u;
     }
     return row;
 }
