@@ -2,6 +2,8 @@
 // the parsing rule and default that its switch has always had.
 #include "config/psx_switches.h"
 
+#include "psx_attn.h"
+
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,6 +12,10 @@ extern "C" {
 int64_t g_psx_switch_values[PSX_SWITCH_COUNT];
 int g_psx_switches_loaded;
 uint32_t g_psx_switch_gen;
+// defined with the lowest of its writers, the switches (their count is one
+// of the armed word's inputs); the armed word set from the start, so the
+// first direct call looks at every input it stands for
+PsxAttn g_psx_attn = {0, 0, PSX_CHAIN_ARMED, 0};
 }
 
 namespace {
@@ -277,6 +283,7 @@ void store(int id, const char* text)
     s_text[id] = text ? strdup(text) : nullptr;
     g_psx_switch_values[id] = psx_switch_parse(&kRows[id], text);
     ++g_psx_switch_gen;
+    psx_chain_arm();
 }
 
 } // namespace

@@ -3,7 +3,7 @@
    changes seldom may have moved off its quiet value (the game-start
    marker, the function lockstep, the dispatch hooks and mod functions,
    the loop's table and the chain's kept routes, the vsync query function,
-   the interpreted span, the code tracker's epoch inputs but the switches'
+   the interpreted span, the code tracker's epoch inputs, the switches'
    count), so the usual call tests that word alone. Every writer of those
    inputs arms it; the direct-call path clears it again once it has found
    them all quiet. The trace's inputs to its quiet record (the diagnostics'
@@ -17,21 +17,7 @@
 
 #include <stdint.h>
 
-#ifdef __cplusplus
-extern "C" {
-#endif
-
-extern uint32_t g_psx_chain_armed;
-
-/* The inputs are to be tested again; one of the trace's is not quiet. */
-#define PSX_CHAIN_ARMED 1u
-#define PSX_CHAIN_TRACE_LOUD 2u
-
-/* After a write to one of the inputs. */
-static inline void psx_chain_arm(void) { g_psx_chain_armed = PSX_CHAIN_ARMED; }
-
-#ifdef __cplusplus
-}
-#endif
+/* the word itself, PSX_CHAIN_ARMED, PSX_CHAIN_TRACE_LOUD and psx_chain_arm */
+#include "psx_attn.h"
 
 #endif /* PSX_CORE_CHAIN_ARMED_H */

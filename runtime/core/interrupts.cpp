@@ -17,7 +17,6 @@ extern "C" {
 PsxIrqHot g_psx_irq_hot = {0, 0, 0, 0, 0, 0, ~0ull};
 uint32_t i_stat;
 uint32_t i_mask;
-uint32_t g_rfe_escape_pending;
 uint32_t g_exc_escape_reason;
 int32_t g_pending_exception_longjmp;
 void* g_exception_owner_fiber;

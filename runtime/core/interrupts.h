@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include "psx_attn.h"
 #include "psx_cpu_state.h"
 #include "psx_guest_clock.h"
 #include "psx_timing.h"
@@ -173,7 +174,6 @@ void psx_rfe_escape_check(CPUState* ctx);
 __attribute__((noreturn)) void deferred_exception_longjmp(int status, uint32_t pc);
 __attribute__((noreturn)) void psx_exception_longjmp(void);
 int psx_restore_state_escape(void);
-extern uint32_t g_rfe_escape_pending;
 extern uint32_t g_exc_escape_reason; /* 0 none, 1 rfe, 2 state restore, 3 synthetic return */
 extern int32_t g_pending_exception_longjmp; /* status a foreign fiber asked the owner to jump with */
 extern void* g_exception_owner_fiber;

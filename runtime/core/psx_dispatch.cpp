@@ -26,7 +26,6 @@ extern "C" {
 int32_t g_psx_dispatch_depth;
 uint64_t g_dispatch_static_hits;
 uint32_t g_debug_current_func_addr;
-uint32_t g_psx_call_bail;
 uint64_t g_psx_bail_first;
 uint64_t g_psx_bail_resolved;
 uint64_t g_psx_bail_flattened;

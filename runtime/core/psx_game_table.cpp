@@ -115,6 +115,13 @@ void psx_game_table_register(const psx_game_table* table)
                                                    table->index_base, 0}
                                  : PsxGameRowIndex{};
     g_psx_game_row_index.named_count = named_count(table);
+    // a row at a counted site: only then may a direct call's target be one
+    uint32_t watch = 0;
+    for (uint32_t i = 0; table && i < table->row_count; ++i) {
+        const uint32_t p = table->rows[i].pc & 0x1FFFFFFFu;
+        watch |= (uint32_t)(p == PSX_ATTN_SITE_A || p == PSX_ATTN_SITE_B);
+    }
+    g_psx_attn.site_watch = watch;
     g_psx_game_text_lo = table ? table->text_lo : 0;
     g_psx_game_text_hi = table ? table->text_hi : 0;
     ++s_table_gen;

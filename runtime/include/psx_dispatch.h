@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include "psx_attn.h"
 #include "psx_cpu_state.h"
 
 #ifdef __cplusplus
@@ -140,7 +141,6 @@ typedef int (*psx_dispatch_stage_fn)(CPUState* ctx, uint32_t phys);
 extern int32_t g_psx_dispatch_depth;
 extern uint64_t g_dispatch_static_hits;
 extern uint32_t g_debug_current_func_addr;
-extern uint32_t g_psx_call_bail;
 extern uint64_t g_psx_bail_first;
 extern uint64_t g_psx_bail_resolved;
 extern uint64_t g_psx_bail_flattened;

@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "psx_attn.h"
 #include "psx_cpu_state.h"
 
 #ifdef __cplusplus
@@ -37,7 +38,7 @@ void site_count(SiteCounter* site, uint32_t frame);
 void interp_site_count_dispatch(uint32_t physical);
 static inline void interp_site_note_dispatch(uint32_t target) {
     const uint32_t p = target & 0x1FFFFFFFu;
-    if (__builtin_expect(p == 0x0001A954u || p == 0x00046264u, 0)) interp_site_count_dispatch(p);
+    if (__builtin_expect(p == PSX_ATTN_SITE_A || p == PSX_ATTN_SITE_B, 0)) interp_site_count_dispatch(p);
 }
 size_t interp_site_counters_json(char* buffer, size_t size);
 

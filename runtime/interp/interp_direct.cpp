@@ -94,11 +94,11 @@ inline __attribute__((always_inline)) int quiet_record(CPUState* ctx, uint32_t t
 inline __attribute__((always_inline)) int entry_check_quiet(const CPUState* ctx, uint32_t pc, uint64_t pending,
                                                             bool known)
 {
-    if (((g_psx_irq_hot.last_check_pc ^ pc) & 0x1FFFFFFFu) == 0 &&
+    if (__builtin_expect(((g_psx_irq_hot.last_check_pc ^ pc) & 0x1FFFFFFFu) == 0, 0) &&
         g_psx_irq_hot.last_check_cycle == psx_cycle_count + pending)
         return 1;
-    if (known) {
-        if (pending != 0)
+    if (__builtin_expect(known, 1)) {
+        if (__builtin_expect(pending != 0, 0))
             return 0;
         // the cadence's masks nest (the idle sample's within the host
         // poll's): a tick off the idle sample's is off both, and only at
@@ -124,10 +124,10 @@ inline __attribute__((always_inline)) int entry_check_quiet(const CPUState* ctx,
 // quiet (entry_check_quiet's known). clean: the load-delay state is known
 // clean, handed over with a quiet state (through the entry words only).
 // named: the step back's guess at the row's number (the lookup's own where
-// it is wrong).
+// it is wrong). flushed: the batch is known empty.
 inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CPUState* ctx, uintptr_t prev,
                                                                            uintptr_t want, int* hand, bool quiet,
-                                                                           bool clean, uint32_t named)
+                                                                           bool clean, uint32_t named, bool flushed)
 {
     const InterpDirect& d = g_interp_direct;
     const uint32_t pc = ctx->pc;
@@ -139,18 +139,20 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
     // does not matter. No route verdict is kept below 0x10000
     // (psx_dispatch_chain_ok), so the kept word refuses PC 0, the exception
     // sentinel and the low vector.
-    if (__builtin_expect(pc == d.stop || ((pc & 3u) | g_rfe_escape_pending | g_psx_call_bail) != 0, 0))
+    if (__builtin_expect(pc == d.stop, 0))
         return nullptr;
-    // the epoch's inputs but the switches' count are the armed word's too:
-    // with the word clear the count alone is read
-    uint32_t epoch;
-    if (__builtin_expect((g_psx_chain_armed & PSX_CHAIN_ARMED) != 0, 0)) {
-        if (armed_refuses(pc))
+    // the escape, the bail, the armed word and a counted site's row in one
+    // test; the epoch's inputs are the armed word's too, so with it clear
+    // the epoch is the one kept
+    uint32_t epoch = g_dirty_ram_native_epoch_value;
+    if (__builtin_expect((pc & 3u) != 0 || psx_attn_any(), 0)) {
+        if (((pc & 3u) | g_rfe_escape_pending | g_psx_call_bail) != 0)
             return nullptr;
-        epoch = dirty_ram_native_epoch_now();
-    } else {
-        epoch = g_psx_switch_gen == g_dirty_ram_native_seen.switch_gen ? g_dirty_ram_native_epoch_value
-                                                                       : dirty_ram_native_epoch_now();
+        if ((g_psx_chain_armed & PSX_CHAIN_ARMED) != 0) {
+            if (armed_refuses(pc))
+                return nullptr;
+            epoch = dirty_ram_native_epoch_now();
+        }
     }
     uint32_t number = 0;
     const psx_game_dispatch_row* const row =
@@ -165,30 +167,33 @@ inline __attribute__((always_inline)) const psx_game_dispatch_row* chain_step(CP
     // the batch and the local accumulator, read once: nothing before the
     // trace's record writes them
     const uint32_t* acc = g_psx_cyc_local_acc;
-    const uint64_t pending = (uint64_t)g_psx_cyc_batch + (acc ? *acc : 0u);
+    const uint64_t pending =
+        (uint64_t)(flushed ? 0u : g_psx_cyc_batch) + (__builtin_expect(acc != nullptr, 0) ? *acc : 0u);
     // a body carried out left with the state quiet, and nothing since
     // could move it (the trace's rare parts below may clear the carry, so
     // the hand-over tests it again)
-    const int check = entry_check_quiet(ctx, pc, pending, quiet || g_psx_body_carry == prev);
+    const int check = entry_check_quiet(ctx, pc, pending, quiet || __builtin_expect(g_psx_body_carry == prev, 1));
     if (__builtin_expect(check == 0 || interp_exit_pump_due(g_interp_insns_run), 0))
         return nullptr;
     // the trace is the chain's first effect: tested and recorded in one
     if (__builtin_expect(!quiet_record(ctx, pc, psx_cycle_count + pending), 0))
         return nullptr;
-    interp_site_note_dispatch(pc);
+    // only a table with a row at a counted site can have pc there
+    if (__builtin_expect(g_psx_attn.site_watch != 0, 0))
+        interp_site_note_dispatch(pc);
     g_dirty_interp_active = 1;
     g_exec_phase = PSX_EXEC_PHASE_COMPILED;
-    if (check == 2) // the entry check's quiet end, as psx_irq_quiet counts it
+    if (__builtin_expect(check == 2, 1)) // the entry check's quiet end, as psx_irq_quiet counts it
         g_psx_irq_hot.fast_maintenance += 1;
     ctx->pc = row->resume;
-    const bool carried = g_psx_body_carry == prev && g_psx_service_epoch == epoch_in;
+    const bool carried = __builtin_expect(g_psx_body_carry == prev && g_psx_service_epoch == epoch_in, 1);
     if (hand) {
         *hand = carried ? check : 0;
     } else if (carried) {
         g_psx_body_entry = (uintptr_t)row->fn;
         // the quiet end read the whole interrupt state: the body need not,
         // nor the load-delay state where it is known clean
-        g_psx_body_entry_quiet = check == 2 ? (uintptr_t)row->fn + (clean ? 1u : 0u) : 0u;
+        g_psx_body_entry_quiet = __builtin_expect(check == 2, 1) ? (uintptr_t)row->fn + (clean ? 1u : 0u) : 0u;
     }
     return row;
 }
@@ -236,7 +241,7 @@ uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, u
     // the load-delay state's until the callee starts (nothing here moves
     // that either)
     const psx_game_dispatch_row* const row = chain_step(ctx, self, 0, nullptr, (pf & PSX_BODY_IRQ) != 0,
-                                                        (pf & (PSX_BODY_LD_MASK | PSX_BODY_WALK)) == 0, 0);
+                                                        (pf & (PSX_BODY_LD_MASK | PSX_BODY_WALK)) == 0, 0, true);
     if (!row)
         return PSX_BODY_AGAIN;
     d.depth = depth + 1;
@@ -249,7 +254,7 @@ uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, u
         return PSX_BODY_AGAIN;
     d.depth = depth;
     int hand = 0;
-    if (!chain_step(ctx, (uintptr_t)fn, self, &hand, false, false, back))
+    if (!chain_step(ctx, (uintptr_t)fn, self, &hand, false, false, back, false))
         return PSX_BODY_AGAIN;
     // the usual hand (3: carried, the entry check's quiet end read the
     // whole interrupt state): the start made here

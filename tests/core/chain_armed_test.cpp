@@ -23,7 +23,7 @@ const char* const kInputs[] = {
     "g_psx_chain_route_count", "g_psx_vsync_query_func",  "g_guest_span_lo",      "g_guest_span_hi",
     "g_dirty_ram_code_gen",    "g_dirty_ram_text_gen",    "g_text_image_lo",      "g_overlay_region_floor",
     "g_psx_ram_size",          "g_psx_ram_mask",          "g_parity_trace_armed", "g_psx_bail_flattened",
-    "g_disp_last_flat",        "g_disp_quiet_row",        "g_psx_diag",
+    "g_disp_last_flat",        "g_disp_quiet_row",        "g_psx_diag",           "g_psx_switch_gen",
 };
 
 // Where an input's address is taken for reading alone: the file and the

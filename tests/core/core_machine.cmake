@@ -5,7 +5,7 @@
 set(_core ${CMAKE_SOURCE_DIR}/runtime/core)
 set(_core_timing_src
     ${_core}/psx_cycles.cpp ${_core}/psx_load_timing.cpp ${_core}/psx_muldiv.cpp ${_core}/psx_icache.cpp
-    ${_core}/psx_state_hooks.cpp ${_core}/exec_state.cpp ${_core}/diag_sink.cpp ${_core}/chain_armed.cpp ${_core}/boot_phase.cpp ${_core}/mod_hooks.cpp
+    ${_core}/psx_state_hooks.cpp ${_core}/exec_state.cpp ${_core}/diag_sink.cpp ${_core}/boot_phase.cpp ${_core}/mod_hooks.cpp
     ${_core}/render_pass.cpp ${_core}/psx_video_timing.cpp ${_core}/clock_rows.cpp ${_core}/device_rows.cpp ${_core}/overlay_hooks.cpp
     ${CMAKE_SOURCE_DIR}/runtime/config/psx_switches.cpp)
 

@@ -6,6 +6,7 @@
 #include "machine_test_util.h"
 #include "core/load_accel.h"
 #include "core/psx_game_table_fast.h"
+#include "psx_attn.h"
 
 namespace {
 
@@ -464,6 +465,38 @@ TEST_F(DispatchTest, ARowTakenByItsNumberIsTheRowTheLookupFinds)
     EXPECT_EQ(g_psx_game_row_index.named_count, 0u);
     uint32_t n = 0;
     EXPECT_EQ(psx_game_row_named(0x000121C4u, 0, &n), nullptr);
+}
+
+// The direct calls note a dispatch at a counted site only while the table
+// has a row there (the word in the flags' record): a row at either site in
+// any segment sets it, a row beside one does not, and the next table's
+// rows decide anew.
+TEST_F(DispatchTest, OnlyARowAtACountedSiteInAnySegmentSetsTheSitesWord)
+{
+    struct Case {
+        const char* what;
+        uint32_t pc; // the second row's
+        bool watch;
+    };
+    const Case cases[] = {
+        {"no row there", 0x000121D4u, false},
+        {"the first site in KUSEG", PSX_ATTN_SITE_A, true},
+        {"the first site in KSEG0", 0x80000000u | PSX_ATTN_SITE_A, true},
+        {"the second site in KSEG1", 0xA0000000u | PSX_ATTN_SITE_B, true},
+        {"a word past the second site", 0x80000004u + PSX_ATTN_SITE_B, false},
+        {"a word before the first site", PSX_ATTN_SITE_A - 4u, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const psx_game_dispatch_row rows[] = {{0x000121C4u, 0, 0, 1, game_fn}, {c.pc, 0, 0, 1, game_fn}};
+        const psx_game_table t = {rows, 2, kGameIndex, 16, 0x000121C4u, kGameRanges, 2, 0x10000, 0x5D000};
+        psx_game_table_register(&t);
+        EXPECT_EQ(g_psx_attn.site_watch != 0, c.watch);
+        psx_game_table_register(&kGame);
+        EXPECT_EQ(g_psx_attn.site_watch, 0u);
+    }
+    psx_game_table_register(nullptr);
+    EXPECT_EQ(g_psx_attn.site_watch, 0u);
 }
 
 } // namespace

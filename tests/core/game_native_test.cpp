@@ -677,9 +677,9 @@ TEST_F(GameNative, ADirectCallSeesTheSeldomChangingInputsChangedInsideTheCallee)
          [] { fntrace_set_game_range(0); }, false, 1110},
         {"a store into f's return point", [] { psx_write_word(0x80000000u | (kFRet + 4), kAddV0Two); }, nullptr,
          false, 1102},
-        // a switch set moves the switches' count alone (the word stays
-        // clear): the epoch the kept verdicts name is new, whether the
-        // switch matters to the return point or not
+        // a switch set moves the switches' count and arms the word: the
+        // epoch the kept verdicts name is new, whether the switch matters
+        // to the return point or not
         {"forced interpretation switched on", [] { psx_switch_set(PSX_SW_FORCE_INTERP, "1"); },
          [] { psx_switch_set(PSX_SW_FORCE_INTERP, nullptr); }, false, 1101},
         {"a switch the steps do not read set", [] { psx_switch_set(PSX_SW_FAIL_FAST_UNKNOWN_DISPATCH, "0"); },
