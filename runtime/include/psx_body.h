@@ -261,10 +261,18 @@ static inline int psx_body_unit_wait(CPUState* ctx, uint32_t k, uint64_t dl, int
 static inline int psx_body_unit_set_to(CPUState* ctx, uint32_t k, uint64_t dl, uint64_t latency, uint32_t reach)
 {
     const uint32_t t = g_psx_cyc_batch + k;
-    if ((uint64_t)t + reach >= dl)
+    /* Both sums in 32 bits, each one lea off the batch: t is a count well
+       below 2^32 - 2^16 (a batch counting from minus a charge has that
+       charge back by k), and reach is at least the latency, so neither
+       t + reach nor t + latency wraps (a divide's reach is its latency:
+       one sum for both). Where k is 0 the batch as read is t, widened
+       already: added to plainly. */
+    if ((uint32_t)(t + reach) >= dl)
         return 0;
-    // summed as the test's: a divide's reach is its latency, one add for both
-    ctx->muldiv_ready_cycle = psx_cycle_count + ((uint64_t)t + latency);
+    if (__builtin_constant_p(k) && k == 0)
+        ctx->muldiv_ready_cycle = psx_cycle_count + ((uint64_t)t + latency);
+    else
+        ctx->muldiv_ready_cycle = psx_cycle_count + (uint32_t)(g_psx_cyc_batch + (k + (uint32_t)latency));
     return 1;
 }
 

@@ -72,6 +72,38 @@ TEST(BodyUnit, TheSetTakesTheReadyCycleOnlyBeforeTheDevicesFallDue)
     }
 }
 
+// The shared test reaches past the set by the read's wait; its sums are
+// 32-bit, so a batch counting from minus the run's charge before a taken
+// miss must come out as the count it stands for, not 2^32 above it.
+TEST(BodyUnit, TheSharedSetTestsTheReachFromTheCountTheBatchStandsFor)
+{
+    const struct {
+        uint32_t batch, k;
+        uint64_t dl;
+        uint32_t latency, reach;
+        int done;
+    } cases[] = {
+        {100, 5, 143, 37, 37, 1},                     // due the cycle after the wait's end
+        {100, 5, 142, 37, 37, 0},                     // due at it
+        {100, 5, 126, 14, 20, 1},                     // a multiply's reach past its latency
+        {100, 5, 125, 14, 20, 0},
+        {100, 5, 0, 7, 14, 0},                        // dl 0
+        {0u - 9u, 9, 38, 37, 37, 1},                  // counting from minus: t is 0
+        {0u - 9u, 9, 37, 37, 37, 0},
+        {0u - 9u, 12, 18, 10, 14, 1},                 // t is 3
+        {0u - 9u, 12, 17, 10, 14, 0},
+        {0xFFFEFF00u, 0x80, 0xFFFF0000u, 37, 37, 1},  // dl at its top
+        {0xFFFEFF00u, 0xDB, 0xFFFF0000u, 37, 37, 0},
+    };
+    for (const auto& c : cases) {
+        Machine m(c.batch);
+        const uint64_t t = uint32_t(c.batch + c.k);
+        EXPECT_EQ(psx_body_unit_set_to(&m.ctx, c.k, c.dl, c.latency, c.reach), c.done) << c.batch << "+" << c.k;
+        EXPECT_EQ(m.ctx.muldiv_ready_cycle, c.done ? kClock + t + c.latency : kReady) << c.batch << "+" << c.k;
+        EXPECT_EQ(g_psx_cyc_batch, c.batch);
+    }
+}
+
 TEST(BodyUnit, TheWaitGoesIntoTheBatchOnlyBeforeTheDevicesFallDue)
 {
     const struct {

@@ -121,7 +121,11 @@ PSX_GEN_FAST uint64_t psx_gen_wide(uint32_t v)
 // it from branching on one).
 PSX_GEN_FAST uint64_t psx_gen_mult_latency_of(uint32_t under_1, uint32_t under_2)
 {
-    __asm__("" : "+r"(under_1), "+r"(under_2));
+    // (one the compiler knows, from the operand's range, stays folded)
+    if (!__builtin_constant_p(under_1))
+        __asm__("" : "+r"(under_1));
+    if (!__builtin_constant_p(under_2))
+        __asm__("" : "+r"(under_2));
     return psx_gen_wide(14u + under_1 * 3u + under_2 * 4u);
 }
 // signed: the size is where the operand's bits first differ from its sign
