@@ -917,33 +917,6 @@ uint32_t psx_body_again(CPUState* ctx, PsxBody* b, int hand, uintptr_t self)
     return psx_body_started(b, enter_word(ctx, carried, carried && quiet - entry <= 1u, b->force));
 }
 
-uint32_t psx_body_call_at(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, uint32_t tk, uint64_t back)
-{
-    // the clock bit clear: the exit as the body's epilogue makes it
-    if (__builtin_expect((pf & PSX_BODY_CLOCK) == 0, 0)) {
-        if (g_psx_cyc_batch) {
-            psx_cycle_count += g_psx_cyc_batch;
-            g_psx_cyc_batch = 0;
-            g_psx_cyc_batch_limit = 0;
-        }
-        g_psx_irq_hot.fast_maintenance = b->fmr - tk;
-        psx_body_leave();
-        return PSX_BODY_AGAIN;
-    }
-    uint32_t w = psx_body_call(ctx, b, pf, self, tk, (uint32_t)back);
-    if (__builtin_expect((w & PSX_BODY_AGAIN) != 0, 0)) {
-        if (w == PSX_BODY_AGAIN)
-            return w;
-        w = psx_body_again(ctx, b, (int)(w & 3u), self);
-    }
-    // back at the site's resume value with no slice to start there
-    if (__builtin_expect(ctx->pc == (uint32_t)(back >> 32) && b->dl != 0, 1)) {
-        ctx->pc = 0;
-        return w;
-    }
-    return w | PSX_BODY_AGAIN;
-}
-
 uint32_t psx_body_resume(CPUState* ctx, PsxBody* b, uint32_t pf)
 {
     psx_body_tick_load(b);

@@ -363,7 +363,9 @@ uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, u
    the resume value in ctx->pc, its word returned as it stands where that
    is the site's and b->dl is not 0 (ctx->pc then cleared: the site goes
    on at that point's code itself), else with PSX_BODY_AGAIN set (ctx->pc
-   left for the body's resume switch). */
+   left for the body's resume switch). Defined with psx_body_call, the
+   start again after an unusual hand-over through the row the bodies' area
+   installs (interp_direct.h). */
 uint32_t psx_body_call_at(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, uint32_t tk, uint64_t back);
 /* The start again of body self on b after psx_body_call returned
    PSX_BODY_AGAIN with hand (not 0): its word. */

@@ -218,7 +218,16 @@ uint32_t interp_direct_open(const psx_bios_dispatch_table* t, uint32_t stop)
     return gen;
 }
 
-uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, uint32_t tk, uint32_t back)
+} // extern "C"
+
+namespace {
+
+uint32_t no_again(CPUState*, PsxBody*, int, uintptr_t) { return PSX_BODY_AGAIN; }
+const InterpDirectBodyRow kNoBodies = {no_again};
+
+// psx_body_call's steps, inline in the call site's own way to them too
+inline __attribute__((always_inline)) uint32_t call_steps(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self,
+                                                          uint32_t tk, uint32_t back)
 {
     // the body's exit with its clock bit set, as every body makes it
     g_psx_irq_hot.fast_maintenance = b->fmr - tk;
@@ -264,6 +273,48 @@ uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, u
             return w;
     }
     return PSX_BODY_AGAIN | (uint32_t)(1 + hand);
+}
+
+} // namespace
+
+extern "C" {
+
+const InterpDirectBodyRow* g_interp_direct_body = &kNoBodies;
+
+void interp_direct_body_row_set(const InterpDirectBodyRow* row) { g_interp_direct_body = row ? row : &kNoBodies; }
+
+uint32_t psx_body_call(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, uint32_t tk, uint32_t back)
+{
+    return call_steps(ctx, b, pf, self, tk, back);
+}
+
+uint32_t psx_body_call_at(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self, uint32_t tk, uint64_t back)
+{
+    // the clock bit clear: the exit as the body's epilogue makes it
+    // (psx_body_leave's steps)
+    if (__builtin_expect((pf & PSX_BODY_CLOCK) == 0, 0)) {
+        if (g_psx_cyc_batch) {
+            psx_cycle_count += g_psx_cyc_batch;
+            g_psx_cyc_batch = 0;
+            g_psx_cyc_batch_limit = 0;
+        }
+        g_psx_irq_hot.fast_maintenance = b->fmr - tk;
+        g_psx_body_carry = 0;
+        psx_cyc_bb_defer_end();
+        return PSX_BODY_AGAIN;
+    }
+    uint32_t w = call_steps(ctx, b, pf, self, tk, (uint32_t)back);
+    if (__builtin_expect((w & PSX_BODY_AGAIN) != 0, 0)) {
+        if (w == PSX_BODY_AGAIN)
+            return w;
+        w = g_interp_direct_body->again(ctx, b, (int)(w & 3u), self);
+    }
+    // back at the site's resume value with no slice to start there
+    if (__builtin_expect(ctx->pc == (uint32_t)(back >> 32) && b->dl != 0, 1)) {
+        ctx->pc = 0;
+        return w;
+    }
+    return w | PSX_BODY_AGAIN;
 }
 
 } // extern "C"

@@ -11,6 +11,7 @@
 
 #include <stdint.h>
 
+#include "psx_body.h"
 #include "psx_cpu_state.h"
 #include "psx_dispatch.h"
 
@@ -35,8 +36,21 @@ extern InterpDirect g_interp_direct;
 /* A new chain call of the chain with table t and stop: its number. */
 uint32_t interp_direct_open(const psx_bios_dispatch_table* t, uint32_t stop);
 
-/* The translated body's side, psx_body_call (psx_body.h), is defined with
-   these: all of it is the chain's part. */
+/* The translated body's side, psx_body_call and psx_body_call_at
+   (psx_body.h), is defined with these: all of it is the chain's part. */
+
+/* What a direct call asks of the translated bodies' area above it: the
+   start again after an unusual hand-over, as psx_body_again (psx_body.h).
+   That area installs its row; the neutral row is a machine with no bodies
+   to start again: PSX_BODY_AGAIN, the body returns. */
+typedef struct InterpDirectBodyRow {
+    uint32_t (*again)(CPUState* ctx, PsxBody* b, int hand, uintptr_t self);
+} InterpDirectBodyRow;
+
+/* Never null. */
+extern const InterpDirectBodyRow* g_interp_direct_body;
+/* Installs a complete row; null puts the neutral row back. */
+void interp_direct_body_row_set(const InterpDirectBodyRow* row);
 
 #ifdef __cplusplus
 }
