@@ -158,7 +158,7 @@ int32_t interp_enter_compiled(CPUState* cpu, uint32_t target) {
         g_psx_call_bail = 1;
         return 1;
     }
-    if ((target & 0x1FFFFFFFu) == 0x0001A954u) site_count(&g_site_interp, (uint32_t)s_frame_count);
+    if ((target & 0x1FFFFFFFu) == PSX_ATTN_SITE_A) site_count(&g_site_interp, (uint32_t)s_frame_count);
     g_interp.mixed_depth++;
     ls_func_enter(target, cpu);
     const int32_t saved_phase = g_exec_phase;

@@ -11,6 +11,7 @@
 #include "interp/interp_dispatch.h"
 #include "interp/interp_deps.h"
 #include "platform/psx_thread_stack.h"
+#include "psx_attn.h"
 
 SiteCounter g_site_interp = {{}, 0, 0, 0xFFFFFFFFu, 0};
 SiteCounter g_site_dd954 = {{}, 0, 0, 0xFFFFFFFFu, 0};
@@ -26,8 +27,8 @@ uint64_t g_interp_insn_log_seq = 0;
 
 namespace {
 
-constexpr uint32_t kA954 = 0x0001A954u;
-constexpr uint32_t kD264 = 0x00046264u;
+constexpr uint32_t kA954 = PSX_ATTN_SITE_A;
+constexpr uint32_t kD264 = PSX_ATTN_SITE_B;
 constexpr uint8_t kOpRes = 6; // calls noted from overlay modules
 const char* const kOpNames[] = {"JAL", "JALR", "JR", "J", "DD", "BR", "RES"};
 
