@@ -79,7 +79,7 @@ std::string cg_resume_switch(const CgRegion& r, const std::vector<uint32_t>& poi
     std::string s;
     s += "    {\n";
     s += "        const uint32_t p = ctx->pc;\n";
-    s += "        if (p != 0) {\n";
+    s += "        if (__builtin_expect(p != 0, 0)) {\n";
     s += "            ctx->pc = 0;\n";
     s += "            switch (p) {\n";
     for (size_t i = 0; i < points.size(); i++)
