@@ -225,6 +225,17 @@ namespace {
 uint32_t no_again(CPUState*, PsxBody*, int, uintptr_t) { return PSX_BODY_AGAIN; }
 const InterpDirectBodyRow kNoBodies = {no_again};
 
+// The batch folded into the clock as a body's exit folds it (no device
+// service here: the steps after test what is due).
+inline __attribute__((always_inline)) void batch_into_clock()
+{
+    if (g_psx_cyc_batch) {
+        psx_cycle_count += g_psx_cyc_batch;
+        g_psx_cyc_batch = 0;
+        g_psx_cyc_batch_limit = 0;
+    }
+}
+
 // psx_body_call's steps, inline in the call site's own way to them too
 inline __attribute__((always_inline)) uint32_t call_steps(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self,
                                                           uint32_t tk, uint32_t back)
@@ -232,11 +243,7 @@ inline __attribute__((always_inline)) uint32_t call_steps(CPUState* ctx, PsxBody
     // the body's exit with its clock bit set, as every body makes it
     g_psx_irq_hot.fast_maintenance = b->fmr - tk;
     const uint32_t gen = b->cg;
-    if (g_psx_cyc_batch) {
-        psx_cycle_count += g_psx_cyc_batch;
-        g_psx_cyc_batch = 0;
-        g_psx_cyc_batch_limit = 0;
-    }
+    batch_into_clock();
     g_psx_body_carry = (pf & PSX_BODY_ALL) == PSX_BODY_ALL ? self : 0u;
     psx_cyc_bb_defer_leave();
 
@@ -293,11 +300,7 @@ uint32_t psx_body_call_at(CPUState* ctx, PsxBody* b, uint32_t pf, uintptr_t self
     // the clock bit clear: the exit as the body's epilogue makes it
     // (psx_body_leave's steps)
     if (__builtin_expect((pf & PSX_BODY_CLOCK) == 0, 0)) {
-        if (g_psx_cyc_batch) {
-            psx_cycle_count += g_psx_cyc_batch;
-            g_psx_cyc_batch = 0;
-            g_psx_cyc_batch_limit = 0;
-        }
+        batch_into_clock();
         g_psx_irq_hot.fast_maintenance = b->fmr - tk;
         g_psx_body_carry = 0;
         psx_cyc_bb_defer_end();
