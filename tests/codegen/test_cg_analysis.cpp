@@ -501,7 +501,7 @@ TEST(CodegenAnalysis, TheWordAfterASystemCallFetchesAgain)
 // run's end calls psx_body_end. A line start inside a load's window before
 // a multiply, whose charge the miss moves, goes to its outcome, the
 // charge moved with it.
-TEST(CodegenAnalysis, ARunWithAMissOnlyAReplayTakesEndsThroughTheMissedEnd)
+TEST(CodegenAnalysis, AMissInALoadsWindowBeforeAMultiplyGoesToItsOutcomeAndEveryEndIsThePlainOne)
 {
     constexpr uint32_t mult_v1_v0 = 0x00620018u, mflo_a0 = 0x00002012u;
     const uint32_t a2 = addiu(2, 2, 1);
