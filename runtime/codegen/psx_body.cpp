@@ -464,7 +464,8 @@ __attribute__((noinline)) uint32_t unit_due(CPUState* ctx, PsxBody* b, uint32_t 
     pf = refresh(ctx, b, pf);
     if ((pf & PSX_BODY_FAST) == PSX_BODY_FAST)
         return pf;
-    replay(ctx, pc, info, 0, (at & 0xFFu) + 1u, false, 0, true);
+    // a miss taken to its outcome earlier in the run is taken again there
+    replay(ctx, pc, info, 0, (at & 0xFFu) + 1u, walk_miss(pf), miss_at(pf), true);
     b->dl = 0;
     return with_walk(pf, (at & 0xFFu) + 1u);
 }

@@ -10,7 +10,9 @@
 // only after that fetch. A walked run's end after a miss taken where the
 // steps take it times the run as the steps do with that miss, the same
 // when an end of the run with another miss or none came before. A walk
-// or replay remembered is taken only while the lines of its words hit.
+// or replay remembered is taken only while the lines of its words hit. A
+// unit access that finds the word changed after a miss went to its
+// outcome times the run with that miss too.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -21,6 +23,7 @@
 #include "psx_guest_clock.h"
 #include "psx_memory.h"
 #include "psx_timing.h"
+#include "psx_translated.h"
 
 namespace {
 
@@ -434,5 +437,58 @@ TEST(BodyEnd, ARememberedReplayIsTakenOnlyWhileTheLinesOfItsWordsHit)
         EXPECT_EQ(end.time, want.time);
         EXPECT_EQ(end.tag, line);
         EXPECT_EQ(g_psx_icache_tv[(pc >> 2) & 0x3FFu], pc);
+    }
+}
+
+TEST(BodyEnd, AUnitAccessThatFindsTheWordChangedAfterAMissToItsOutcomeTimesTheRunWithThatMiss)
+{
+    // a multiply as the run's last word, the devices' word no longer the
+    // usual one when its set finds them due (a precise slice asked for)
+    constexpr uint32_t kM = 4u << 21 | 5u << 16 | 0x18u;
+    const uint32_t words[] = {kA, kB, kC, kM};
+    constexpr uint32_t pc = 0x00012340u, d = 16, cls = PSX_LD_SHADOW(16, 3);
+    const KeptGlobals kept(pc);
+    const int32_t slice = g_psx_precise_slice;
+    std::memcpy(g_psx_ram + pc, words, sizeof words);
+    for (uint32_t j = 0; j < 4; j++)
+        g_psx_icache_tv[((pc >> 2) & 0x3FFu) + j] = pc + 4u * j;
+    auto ctx = std::make_unique<CPUState>();
+    g_psx_load_delay = 1;
+    struct Miss {
+        bool taken;
+        uint32_t at;
+    };
+    for (const Miss m : {Miss{false, 0}, Miss{true, 0}, Miss{true, 1}, Miss{true, 2}}) {
+        SCOPED_TRACE(m.taken ? "a miss at " + std::to_string(m.at) : std::string("no miss"));
+        auto start = [&] {
+            shadow_state(ctx.get(), d, 3);
+            psx_cycle_count = 1000;
+            g_psx_cyc_batch = 50;
+        };
+        start();
+        for (uint32_t i = 0; i < 4; i++) {
+            if (m.taken && i == m.at) {
+                ctx->load_stall[ctx->load_stall_slot] = 0;
+                ctx->load_stall_slot = 0;
+            }
+            psx_cyc_step(ctx.get(), psx_run_event_of(words[i]).mask);
+        }
+        const After want = after(ctx.get(), pc);
+
+        start();
+        PsxBody b = {1000, 0, 0, 0, ctx.get(), nullptr};
+        g_psx_precise_slice = 1;
+        const uint32_t missed = m.taken ? PSX_BODY_MISS_AT | m.at << 23 : 0u;
+        const uint32_t got = psx_body_muldiv_set(&b, PSX_BODY_EXPECT(cls) | missed, pc, PSX_RUN_INFO(4, true, cls),
+                                                 PSX_RUN_AT(3, 3, 0), 5);
+        g_psx_precise_slice = slice;
+        const After end = after(ctx.get(), pc);
+        EXPECT_EQ(0, std::memcmp(end.ld, want.ld, sizeof end.ld));
+        // the set moved the batch into the clock: it counts from minus the
+        // set's charge
+        EXPECT_EQ(psx_cycle_count + (int64_t)(int32_t)g_psx_cyc_batch, want.time);
+        // walked from after the set, its devices' distance 0
+        EXPECT_EQ(got & (PSX_BODY_WALK | 0x7F0000u | PSX_BODY_MISS_AT), PSX_BODY_WALK | 4u << 16);
+        EXPECT_EQ(b.dl, 0u);
     }
 }

@@ -495,10 +495,13 @@ TEST(CodegenAnalysis, TheWordAfterASystemCallFetchesAgain)
 }
 
 // A run with a miss point only a replay takes (psx_body_miss: a line
-// start inside a load's window before a multiply/divide access) is walked
-// wherever that miss is taken, so its end calls the twin that is not cold;
-// every other run's end calls psx_body_end.
-TEST(CodegenAnalysis, ARunWithAMissOnlyAReplayTakesEndsThroughTheMissedEnd)
+// start inside a load's window before multiply/divide accesses whose
+// charges the miss moves by different amounts) is walked wherever that
+// miss is taken, so its end calls the twin that is not cold; every other
+// run's end calls psx_body_end. A line start inside a load's window before
+// a multiply, whose charge the miss moves, goes to its outcome, the
+// charge moved with it.
+TEST(CodegenAnalysis, AMissInALoadsWindowBeforeAMultiplyGoesToItsOutcomeAndEveryEndIsThePlainOne)
 {
     constexpr uint32_t mult_v1_v0 = 0x00620018u, mflo_a0 = 0x00002012u;
     const uint32_t a2 = addiu(2, 2, 1);
@@ -506,10 +509,12 @@ TEST(CodegenAnalysis, ARunWithAMissOnlyAReplayTakesEndsThroughTheMissedEnd)
         const char* name;
         std::vector<uint32_t> w;
         unsigned missed; // runs with such a point
+        bool moved;      // a point whose outcome moves the unit's charges
     };
     const Case cases[] = {
-        {"the load's window over the line start", {a2, a2, lw(3, 0, 29), a2, mult_v1_v0, mflo_a0, a2, jr_ra, nop}, 1},
-        {"no multiply", {a2, a2, lw(3, 0, 29), a2, a2, a2, a2, jr_ra, nop}, 0},
+        {"the load's window over the line start",
+         {a2, a2, lw(3, 0, 29), a2, mult_v1_v0, mflo_a0, a2, jr_ra, nop}, 0, true},
+        {"no multiply", {a2, a2, lw(3, 0, 29), a2, a2, a2, a2, jr_ra, nop}, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -523,6 +528,7 @@ TEST(CodegenAnalysis, ARunWithAMissOnlyAReplayTakesEndsThroughTheMissedEnd)
         for (size_t at = t.find(miss); at != std::string::npos; at = t.find(miss, at + 1))
             with.insert(t.substr(at + miss.size(), 11));
         EXPECT_EQ(with.size(), c.missed);
+        EXPECT_EQ(t.find(", fx = (pf >> 23) == ") != std::string::npos, c.moved);
         unsigned ends = 0;
         for (size_t at = t.find("pf = psx_body_end"); at != std::string::npos; at = t.find("pf = psx_body_end", at + 1)) {
             const size_t args = t.find("(ctx, &b, pf, ", at);

@@ -174,7 +174,16 @@ struct Body : CgRegion {
     }
     std::string at_k(unsigned i, uint32_t k, unsigned kind = 0) const
     {
+        if (moved(i))
+            return "(" + cg_k(PSX_RUN_AT(i, k, kind)) + " + (fx << 8))";
         return cg_k(PSX_RUN_AT(i, k, kind));
+    }
+    // the unit's charge k at the run's instruction i, moved where the miss
+    // of the run's unit_fix point was taken to its outcome
+    bool moved(unsigned i) const { return in_run && cur.unit_fix_at >= 0 && i >= unsigned(cur.unit_fix_at); }
+    std::string unit_k(unsigned i, uint32_t k) const
+    {
+        return moved(i) ? "(" + std::to_string(k) + "u + fx)" : std::to_string(k) + "u";
     }
     std::string run_args() const { return run_pc + ", " + run_info; }
 };
@@ -407,6 +416,8 @@ bool plan_run(Body& r, uint32_t a, bool block_start, uint32_t cls, unsigned most
         plan_carry(r, v);
     r.in_run = true;
     r.run_missed = false;
+    if (r.cur.unit_fix_at >= 0)
+        r.line("fx = 0;");
     r.run_pc = r.run(a);
     r.run_info = cg_k(PSX_RUN_INFO(r.cur.n, first_fetch, cls));
     r.runs++;
@@ -677,6 +688,15 @@ void call_out_if(Body& r, const std::string& ind, const std::string& test, const
     r.line(ind + "}");
 }
 
+// At the run's unit_fix point: the unit's charges moved once its miss
+// went to its outcome (the word then names it), else left.
+std::string unit_fix_of(const Body& r, unsigned i)
+{
+    if (r.cur.unit_fix_at != int(i))
+        return "";
+    return ", fx = (pf >> 23) == " + cg_k(0x80u | i) + " ? " + cg_k(uint32_t(r.cur.unit_fix)) + " : 0u";
+}
+
 void fetch_in_run(Body& r, uint32_t a)
 {
     const unsigned i = r.ri;
@@ -727,11 +747,11 @@ void fetch_in_run(Body& r, uint32_t a)
         // a short point by its call in the bodies' own convention
         // (psx_body_pt_lead_s0 ...: psx_body.h)
         r.line("    " + mark + "pf = psx_body_" + (short_form ? "pt_" : "") + entry + form +
-               std::to_string((pc >> 2) & 3u) + "(pf, " + p + ");");
+               std::to_string((pc >> 2) & 3u) + "(pf, " + p + ")" + unit_fix_of(r, i) + ";");
     } else if (r.cur.kind[i] != 0 && pc <= 0x9FFFFFFFu) {
         r.line("if (__builtin_expect(" + tag + ", 0))");
         r.line("    " + mark + "pf = " + (r.cur.kind[i] == 1 ? "psx_body_lead_b" : "psx_body_miss_b") + "(&b, pf, " +
-               r.run(a) + ", " + w + ");");
+               r.run(a) + ", " + w + ")" + unit_fix_of(r, i) + ";");
     } else {
         r.run_missed = true;
         r.line("if (__builtin_expect(" + tag + ", 0))");
@@ -930,7 +950,7 @@ void effect_in_run(Body& r, const CgInsn& in)
         const bool local = r.hl_local[r.ri];
         set_reg(r, in.rd, in.op == CgOp::Mfhi ? (local ? "ghi" : "ctx->hi") : (local ? "glo" : "ctx->lo"));
         const CgRun::UnitPair& up = r.cur.pair[r.ri];
-        std::string test = "!psx_body_unit_read(ctx, " + std::to_string(kt) + "u, b.dl)";
+        std::string test = "!psx_body_unit_read(ctx, " + r.unit_k(r.ri, kt) + ", b.dl)";
         std::string w, over;
         if (up.paired || up.fetched) {
             // the set earlier in the run: the wait is its latency less the
@@ -941,7 +961,7 @@ void effect_in_run(Body& r, const CgInsn& in)
                              : "(int32_t)ml - " + std::to_string(up.d);
             over = cg_unit_waits_over(up) ? "_over" : "";
             if (up.paired)
-                test = "!psx_body_unit_wait" + over + "(ctx, " + std::to_string(kt) + "u, b.dl, " + w + ")";
+                test = "!psx_body_unit_wait" + over + "(ctx, " + r.unit_k(r.ri, kt) + ", b.dl, " + w + ")";
         }
         // after a miss point the run is walked most times: not cold
         const std::string missed = r.run_missed ? "_missed" : "";
@@ -984,7 +1004,7 @@ void effect_in_run(Body& r, const CgInsn& in)
         }
         if (keep)
             r.line("    ml = l;");
-        const std::string test = "if (__builtin_expect(!psx_body_unit_set(ctx, " + std::to_string(kt) + "u, b.dl, l), 0))";
+        const std::string test = "if (__builtin_expect(!psx_body_unit_set(ctx, " + r.unit_k(r.ri, kt) + ", b.dl, l), 0))";
         const std::string missed = r.run_missed ? "_missed" : "";
         const std::string slow =
             "pf = psx_body_muldiv_set" + missed + "(&b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) + ", l);";
@@ -1000,7 +1020,7 @@ void effect_in_run(Body& r, const CgInsn& in)
         const uint32_t reach = carry ? r.carry.up.reach : r.cur.pair[j].reach;
         r.waited = carry ? r.cur.n : j;
         call_out_if(r, "    ",
-                    "if (__builtin_expect(!psx_body_unit_set_to(ctx, " + std::to_string(kt) + "u, b.dl, l, " +
+                    "if (__builtin_expect(!psx_body_unit_set_to(ctx, " + r.unit_k(r.ri, kt) + ", b.dl, l, " +
                         std::to_string(reach) + "u), 0))",
                     "uw = 1, pf = psx_body_unit_set_" + std::string(r.run_missed ? "missed" : "apart") + "(&b, pf, " +
                         r.run_args() + ", " + r.at_k(r.ri, kt) +
@@ -2082,7 +2102,7 @@ std::string cg_emit_main_body(const CgProgram& p, const CgFunction& f)
     emit_blocks(r);
     const std::string fn = cg_function_name(p, f.entry);
     std::string s = "extern \"C\" void " + fn + "(CPUState* ctx)\n{\n" + locals(r);
-    const std::string locals_b = "    PsxBody b;\n    uint32_t ml = 0, uw = 0;\n    (void)ml, (void)uw;\n";
+    const std::string locals_b = "    PsxBody b;\n    uint32_t ml = 0, uw = 0, fx = 0;\n    (void)ml, (void)uw, (void)fx;\n";
     const std::string mark = "    g_psx_last_fn_entry = " + cg_k(cg_key(p.form, f.entry)) + ";\n";
     // the chain call it runs under, handed over by its starter alone, and
     // the depth are the start's own steps; the word is read after the depth
@@ -2122,7 +2142,7 @@ std::string cg_emit_alias_body(const CgProgram& p, const CgFunction& f)
             points.push_back(a);
     std::string s = "extern \"C\" void " + cg_alias_body_name(p, f.entry) + "(CPUState* ctx, uint32_t entry)\n{\n" +
                     locals(r);
-    s += "    PsxBody b;\n    uint32_t ml = 0, uw = 0;\n    (void)ml, (void)uw;\n";
+    s += "    PsxBody b;\n    uint32_t ml = 0, uw = 0, fx = 0;\n    (void)ml, (void)uw, (void)fx;\n";
     s += "    uint32_t pf = psx_body_enter(ctx, &b, 0, " + force(p) + ");\n    uint32_t tk = b.tk;\n";
     if (!points.empty())
         s += cg_resume_switch(r, points, resume_targets(r, points));

@@ -267,6 +267,34 @@ static CgRun::UnitPair unit_pair(uint32_t d, CgOp op)
     return up;
 }
 
+// Whether a miss at i, in state s, moves the charge through every access
+// of the multiply/divide unit after it by one amount (kt0: the charges
+// without it): the unit's inline timing then holds after that miss with
+// its charges moved so (the set's ready cycle and the read's wait alike).
+// A nonzero move is the run's unit_fix.
+static bool unit_shift(const CgLdState& s, const std::vector<CgRunEvent>& ev, const std::vector<CgInsn>& insns,
+                       const std::vector<uint32_t>& kt0, const std::vector<bool>& unit_after, unsigned i, CgRun& r)
+{
+    CgLdState m = s;
+    m.miss();
+    bool any = false;
+    int32_t move = 0;
+    for (unsigned j = i; j < ev.size() && unit_after[j]; j++) {
+        apply(m, ev[j]);
+        const CgOp op = insns[j].op;
+        if (op != CgOp::Mult && op != CgOp::Multu && op != CgOp::Div && op != CgOp::Divu && op != CgOp::Mfhi &&
+            op != CgOp::Mflo)
+            continue;
+        const int32_t d = int32_t(m.charge) - int32_t(kt0[j]);
+        if (any && d != move)
+            return false;
+        any = true, move = d;
+    }
+    if (move != 0)
+        r.unit_fix_at = int(i), r.unit_fix = move;
+    return true;
+}
+
 CgRun cg_work_out_run(const std::vector<CgInsn>& insns, bool first_fetch, uint32_t cls)
 {
     CgRun r;
@@ -284,6 +312,14 @@ CgRun cg_work_out_run(const std::vector<CgInsn>& insns, bool first_fetch, uint32
         const CgOp op = insns[i].op;
         unit_after[i] = unit_after[i + 1] || op == CgOp::Mult || op == CgOp::Multu || op == CgOp::Div ||
                         op == CgOp::Divu || op == CgOp::Mfhi || op == CgOp::Mflo;
+    }
+    // the charges through each instruction as worked out without a miss,
+    // which the inline unit timing counts on
+    std::vector<uint32_t> kt0(r.n);
+    {
+        CgLdState h = start;
+        for (unsigned i = 0; i < r.n; i++)
+            apply(h, ev[i]), kt0[i] = h.charge;
     }
     CgLdState s = start;
     bool loaded = false;
@@ -308,7 +344,7 @@ CgRun cg_work_out_run(const std::vector<CgInsn>& insns, bool first_fetch, uint32
             kind = 1;
         } else if (f && s.miss_is_noop()) {
             kind = 2;
-        } else if (f && !unit_after[i]) {
+        } else if (f && (!unit_after[i] || (r.unit_fix_at < 0 && unit_shift(s, ev, insns, kt0, unit_after, i, r)))) {
             CgLdState m = s;
             m.miss();
             for (unsigned j = i; j < r.n; j++) {

@@ -85,6 +85,12 @@ struct CgRun {
         uint32_t d = 0, latency = 0, reach = 0;
     };
     std::vector<UnitPair> pair;
+    // a fetch inside a load's window with the unit accessed after it, whose
+    // miss leaves the charge through each of those accesses off the one
+    // worked out by the same unit_fix cycles: its outcome is taken with
+    // the accesses' charges moved by that much (-1: none)
+    int unit_fix_at = -1;
+    int32_t unit_fix = 0;
 
     bool fetch_at(unsigned i) const { return fetch[i]; }
 };
