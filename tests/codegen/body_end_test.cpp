@@ -110,6 +110,37 @@ private:
     uint32_t tags_[1024];
 };
 
+// A run's four words put at pc in RAM with their line cached.
+void place_cached(const uint32_t (&words)[4], uint32_t pc)
+{
+    std::memcpy(g_psx_ram + pc, words, sizeof words);
+    for (uint32_t j = 0; j < 4; j++)
+        g_psx_icache_tv[((pc >> 2) & 0x3FFu) + j] = pc + 4u * j;
+}
+
+// The run's start: the shadow d, 3, the clock at 1000 and the batch at 50.
+void start_in_shadow(CPUState* ctx, uint32_t d)
+{
+    shadow_state(ctx, d, 3);
+    psx_cycle_count = 1000;
+    g_psx_cyc_batch = 50;
+}
+
+// What the steps leave of that start, one word at a time, a miss at
+// instruction at (where taken) emptying the slot before its step.
+After stepped(CPUState* ctx, const uint32_t (&words)[4], uint32_t pc, uint32_t d, bool taken, uint32_t at)
+{
+    start_in_shadow(ctx, d);
+    for (uint32_t i = 0; i < 4; i++) {
+        if (taken && i == at) {
+            ctx->load_stall[ctx->load_stall_slot] = 0;
+            ctx->load_stall_slot = 0;
+        }
+        psx_cyc_step(ctx, psx_run_event_of(words[i]).mask);
+    }
+    return after(ctx, pc);
+}
+
 } // namespace
 
 TEST(BodyEnd, ACalleesShadowAtAResumeRunTakesTheCleanCommit)
@@ -339,29 +370,14 @@ TEST(BodyEnd, AWalkedRunsEndAfterAMissIsTheStepsWithThatMissAlone)
     // the ones before
     const uint32_t misses[] = {0, 1, 2, 0, 1, 3, 2};
     const KeptGlobals kept(pc);
-    std::memcpy(g_psx_ram + pc, words, sizeof words);
-    for (uint32_t j = 0; j < 4; j++)
-        g_psx_icache_tv[((pc >> 2) & 0x3FFu) + j] = pc + 4u * j;
+    place_cached(words, pc);
     auto ctx = std::make_unique<CPUState>();
     g_psx_load_delay = 1;
     for (const uint32_t at : misses) {
         SCOPED_TRACE(at ? "a miss at " + std::to_string(at) : std::string("no miss"));
-        auto start = [&] {
-            shadow_state(ctx.get(), d, 3);
-            psx_cycle_count = 1000;
-            g_psx_cyc_batch = 50;
-        };
-        start();
-        for (uint32_t i = 0; i < 4; i++) {
-            if (at && i == at) {
-                ctx->load_stall[ctx->load_stall_slot] = 0;
-                ctx->load_stall_slot = 0;
-            }
-            psx_cyc_step(ctx.get(), psx_run_event_of(words[i]).mask);
-        }
-        const After want = after(ctx.get(), pc);
+        const After want = stepped(ctx.get(), words, pc, d, at != 0, at);
 
-        start();
+        start_in_shadow(ctx.get(), d);
         PsxBody b = {0, 0, 0, 0, ctx.get(), nullptr};
         const uint32_t missed = at ? PSX_BODY_MISS_AT | at << 23 : 0u;
         const uint32_t pf = PSX_BODY_EXPECT(PSX_LD_SHADOW(d, 3)) | PSX_BODY_WALK | missed;
@@ -449,9 +465,7 @@ TEST(BodyEnd, AUnitAccessThatFindsTheWordChangedAfterAMissToItsOutcomeTimesTheRu
     constexpr uint32_t pc = 0x00012340u, d = 16, cls = PSX_LD_SHADOW(16, 3);
     const KeptGlobals kept(pc);
     const int32_t slice = g_psx_precise_slice;
-    std::memcpy(g_psx_ram + pc, words, sizeof words);
-    for (uint32_t j = 0; j < 4; j++)
-        g_psx_icache_tv[((pc >> 2) & 0x3FFu) + j] = pc + 4u * j;
+    place_cached(words, pc);
     auto ctx = std::make_unique<CPUState>();
     g_psx_load_delay = 1;
     struct Miss {
@@ -460,22 +474,9 @@ TEST(BodyEnd, AUnitAccessThatFindsTheWordChangedAfterAMissToItsOutcomeTimesTheRu
     };
     for (const Miss m : {Miss{false, 0}, Miss{true, 0}, Miss{true, 1}, Miss{true, 2}}) {
         SCOPED_TRACE(m.taken ? "a miss at " + std::to_string(m.at) : std::string("no miss"));
-        auto start = [&] {
-            shadow_state(ctx.get(), d, 3);
-            psx_cycle_count = 1000;
-            g_psx_cyc_batch = 50;
-        };
-        start();
-        for (uint32_t i = 0; i < 4; i++) {
-            if (m.taken && i == m.at) {
-                ctx->load_stall[ctx->load_stall_slot] = 0;
-                ctx->load_stall_slot = 0;
-            }
-            psx_cyc_step(ctx.get(), psx_run_event_of(words[i]).mask);
-        }
-        const After want = after(ctx.get(), pc);
+        const After want = stepped(ctx.get(), words, pc, d, m.taken, m.at);
 
-        start();
+        start_in_shadow(ctx.get(), d);
         PsxBody b = {1000, 0, 0, 0, ctx.get(), nullptr};
         g_psx_precise_slice = 1;
         const uint32_t missed = m.taken ? PSX_BODY_MISS_AT | m.at << 23 : 0u;
