@@ -267,6 +267,13 @@ static CgRun::UnitPair unit_pair(uint32_t d, CgOp op)
     return up;
 }
 
+// An access of the multiply/divide unit: a set or a read of hi/lo.
+static bool unit_access(CgOp op)
+{
+    return op == CgOp::Mult || op == CgOp::Multu || op == CgOp::Div || op == CgOp::Divu || op == CgOp::Mfhi ||
+           op == CgOp::Mflo;
+}
+
 // Whether a miss at i, in state s, moves the charge through every access
 // of the multiply/divide unit after it by one amount (kt0: the charges
 // without it): the unit's inline timing then holds after that miss with
@@ -281,9 +288,7 @@ static bool unit_shift(const CgLdState& s, const std::vector<CgRunEvent>& ev, co
     int32_t move = 0;
     for (unsigned j = i; j < ev.size() && unit_after[j]; j++) {
         apply(m, ev[j]);
-        const CgOp op = insns[j].op;
-        if (op != CgOp::Mult && op != CgOp::Multu && op != CgOp::Div && op != CgOp::Divu && op != CgOp::Mfhi &&
-            op != CgOp::Mflo)
+        if (!unit_access(insns[j].op))
             continue;
         const int32_t d = int32_t(m.charge) - int32_t(kt0[j]);
         if (any && d != move)
@@ -308,11 +313,8 @@ CgRun cg_work_out_run(const std::vector<CgInsn>& insns, bool first_fetch, uint32
         ev.push_back(cg_run_event(in));
     // inline unit timing counts on the charges as worked out without a miss
     std::vector<bool> unit_after(r.n + 1, false);
-    for (unsigned i = r.n; i-- > 0;) {
-        const CgOp op = insns[i].op;
-        unit_after[i] = unit_after[i + 1] || op == CgOp::Mult || op == CgOp::Multu || op == CgOp::Div ||
-                        op == CgOp::Divu || op == CgOp::Mfhi || op == CgOp::Mflo;
-    }
+    for (unsigned i = r.n; i-- > 0;)
+        unit_after[i] = unit_after[i + 1] || unit_access(insns[i].op);
     // the charges through each instruction as worked out without a miss,
     // which the inline unit timing counts on
     std::vector<uint32_t> kt0(r.n);
@@ -380,8 +382,7 @@ CgRun cg_work_out_run(const std::vector<CgInsn>& insns, bool first_fetch, uint32
             set = pend = int(i);
         }
         r.pair.push_back(up);
-        if (in.op == CgOp::Mult || in.op == CgOp::Multu || in.op == CgOp::Div || in.op == CgOp::Divu ||
-            in.op == CgOp::Mfhi || in.op == CgOp::Mflo)
+        if (unit_access(in.op))
             r.unit = true;
     }
     r.end = s;
