@@ -127,23 +127,25 @@ struct ReplayMemo {
 ReplayMemo s_memo[kMemoEntries];
 
 // Instructions [from, to) of the run at pc timed as the per-instruction
-// form times them; with miss the fetch before instruction miss_at missed,
-// which only empties the consumed entry (its cycles are in the clock
-// already). With the clock plain (the body's clock bit) every charge only
+// form times them; with miss the fetch before instruction at >> 7 missed,
+// and so did the one before at & 127 where that is not 0 (a second miss,
+// as pf's bits 23-29 and 16-22 have them), each of which only empties the
+// consumed entry (its cycles are in the clock already). With the clock plain (the body's clock bit) every charge only
 // adds to the batch: the cycles are summed and added before anything else
 // reads the batch. They are added as they are: after a miss taken where
 // the steps take it the batch counts from minus the charge before it,
 // which the cycles of the instructions before the miss bring back. True
 // when every fetch point hit.
 __attribute__((noinline)) bool replay_steps(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t to,
-                                            bool miss, uint32_t miss_at, bool plain)
+                                            bool miss, uint32_t at, bool plain)
 {
+    const uint32_t miss_at = at >> 7, second = (at & 127u) != 0 ? at & 127u : miss_at;
     uint32_t sum = 0;
     bool hits = true;
     for (uint32_t i = from; i < to; i++) {
         const uint32_t a = pc + 4u * i;
         const PsxRunEvent e = psx_run_event_of(word_at(a));
-        if (miss && i == miss_at) {
+        if (miss && (i == miss_at || i == second)) {
             ctx->load_stall[ctx->load_stall_slot] = 0;
             ctx->load_stall_slot = 0;
         } else if (fetch_point(a, i, info) && !psx_icache_hit(a)) {
@@ -226,12 +228,12 @@ inline bool memo_holds(const ReplayMemo& m, uint32_t pc, uint32_t info, uint32_t
 // load delay on the steps touch only the load-delay state and the batch,
 // and only a fetch that misses calls out
 __attribute__((noinline)) bool replay_more(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t to,
-                                           bool miss, uint32_t miss_at, bool plain)
+                                           bool miss, uint32_t at, bool plain)
 {
     const bool quiet = plain && g_psx_load_delay == 1;
     if (!quiet || to - from > kMemoWords || to - from < 2)
-        return replay_steps(ctx, pc, info, from, to, miss, miss_at, plain) && quiet;
-    const uint32_t missed = miss ? 1u << 17 | miss_at << 25 : 0u;
+        return replay_steps(ctx, pc, info, from, to, miss, at, plain) && quiet;
+    const uint32_t missed = miss ? 1u << 17 | (at & 63u) << 18 | (at >> 7) << 25 : 0u;
     const uint32_t span = from | to << 8 | (info & 0x100u) << 8 | missed | 1u << 24;
     uint8_t* st = reinterpret_cast<uint8_t*>(ctx) + kLdAt;
     ReplayMemo& m = s_memo[((pc >> 2) ^ (pc >> 8) ^ from * 5u ^ missed >> 17) & (kMemoEntries - 1u)];
@@ -244,7 +246,7 @@ __attribute__((noinline)) bool replay_more(CPUState* ctx, uint32_t pc, uint32_t 
     uint8_t in[kLdBytes];
     copy_state(in, st);
     const uint32_t before = g_psx_cyc_batch;
-    if (!replay_steps(ctx, pc, info, from, to, miss, miss_at, plain))
+    if (!replay_steps(ctx, pc, info, from, to, miss, at, plain))
         return false;
     copy_state(m.in, in);
     m.pc = pc;
@@ -259,13 +261,13 @@ __attribute__((noinline)) bool replay_more(CPUState* ctx, uint32_t pc, uint32_t 
 // Instructions [from, to) of the run at pc timed (replay_steps); true when
 // nothing was called out of the body
 inline __attribute__((always_inline)) bool replay(CPUState* ctx, uint32_t pc, uint32_t info, uint32_t from, uint32_t to,
-                                                  bool miss, uint32_t miss_at, bool plain)
+                                                  bool miss, uint32_t at, bool plain)
 {
     if (from >= to)
         return true;
     if (to - from == 1 && plain && !miss && g_psx_load_delay == 1)
         return replay_one(ctx, pc, info, from);
-    return replay_more(ctx, pc, info, from, to, miss, miss_at, plain);
+    return replay_more(ctx, pc, info, from, to, miss, at, plain);
 }
 
 // A run worked out from the clean class that starts with a shadow instead
@@ -429,7 +431,10 @@ inline __attribute__((always_inline)) bool other_as_clean(CPUState* ctx, uint32_
 }
 
 uint32_t walk_from(uint32_t pf) { return (pf & PSX_BODY_WALK) ? (pf >> 16) & 0x7Fu : 0u; }
-uint32_t miss_at(uint32_t pf) { return (pf >> 23) & 0x7Fu; }
+// the miss taken to its outcome and a second one after it (0: none), as
+// replay takes them: read only with walk_miss (a walked word's bits 16-22
+// are its progress)
+uint32_t misses_at(uint32_t pf) { return (pf >> 16) & 0x3FFFu; }
 bool walk_miss(uint32_t pf) { return (pf & PSX_BODY_MISS_AT) != 0; }
 uint32_t with_walk(uint32_t pf, uint32_t from) { return (pf & 0xFFFFu) | PSX_BODY_WALK | from << 16; }
 bool clock_plain(uint32_t pf) { return (pf & PSX_BODY_CLOCK) != 0; }
@@ -445,7 +450,7 @@ uint32_t refresh(CPUState* ctx, PsxBody* b, uint32_t pf)
 
 uint32_t sync(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t to)
 {
-    replay(ctx, pc, info, walk_from(pf), to, walk_miss(pf), miss_at(pf), clock_plain(pf));
+    replay(ctx, pc, info, walk_from(pf), to, walk_miss(pf), misses_at(pf), clock_plain(pf));
     b->dl = 0;
     return with_walk(pf, to);
 }
@@ -465,7 +470,7 @@ __attribute__((noinline)) uint32_t unit_due(CPUState* ctx, PsxBody* b, uint32_t 
     if ((pf & PSX_BODY_FAST) == PSX_BODY_FAST)
         return pf;
     // a miss taken to its outcome earlier in the run is taken again there
-    replay(ctx, pc, info, 0, (at & 0xFFu) + 1u, walk_miss(pf), miss_at(pf), true);
+    replay(ctx, pc, info, 0, (at & 0xFFu) + 1u, walk_miss(pf), misses_at(pf), true);
     b->dl = 0;
     return with_walk(pf, (at & 0xFFu) + 1u);
 }
@@ -643,8 +648,15 @@ inline __attribute__((always_inline)) uint32_t line_miss(PsxBody* b, uint32_t pf
     // nothing of that miss's run
     const uint32_t after = Kind != 0 ? 0u : p.after();
     const uint32_t off = p.off(pf, ((0xFFFFu & ~PSX_BODY_IRQ) | PSX_BODY_MISS_AT) ^ after);
-    if (__builtin_expect(off != 0, 0))
-        return packed_short(b, pf, p.full());
+    // a mark point with bit 3 after a miss of kind 3 (the word as the run
+    // expects it but for that miss, no second one yet) goes to the outcome
+    // of the run with both, its instruction in bits 16-22
+    uint32_t second = 0;
+    if (__builtin_expect(off != 0, 0)) {
+        if (!(Kind == 3 && off == PSX_BODY_MISS_AT && p.after() != 0 && (pf & 0x7F0000u) == 0))
+            return packed_short(b, pf, p.full());
+        second = p.i() << 16;
+    }
     // a batch counting from minus an earlier miss's charge (miss_take's)
     // reads here as far beyond dl: such a point takes the full way
     const uint32_t batch = g_psx_cyc_batch;
@@ -664,6 +676,8 @@ inline __attribute__((always_inline)) uint32_t line_miss(PsxBody* b, uint32_t pf
     // a miss of kind 3 goes to its outcome, unless one before it in the run
     // already does (which a point that knows its kind has not met: the
     // word's test above)
+    if (Kind == 3 && second != 0)
+        return pf | second;
     if (Kind == 3 || (Kind == 0 && p.kind3() && !(pf & PSX_BODY_MISS_AT)))
         return pf | PSX_BODY_MISS_AT | p.i() << 23;
     return pf;
@@ -765,7 +779,7 @@ __attribute__((noinline)) uint32_t end_replay(CPUState* ctx, PsxBody* b, uint32_
 {
     if (may_be_clean(pf, info) && other_as_clean_walk(ctx, pf, pc, info, info & 0xFFu, false))
         return (pf & 0xFFFFu) | PSX_BODY_COMMIT;
-    if (!replay(ctx, pc, info, walk_from(pf), info & 0xFFu, walk_miss(pf), miss_at(pf), clock_plain(pf)))
+    if (!replay(ctx, pc, info, walk_from(pf), info & 0xFFu, walk_miss(pf), misses_at(pf), clock_plain(pf)))
         return refresh(ctx, b, pf & 0x7Fu);
     // nothing was called since the word's bits were read: only the
     // interrupt state, the class and dl are new

@@ -29,7 +29,9 @@
 #define PSX_BODY_LD_SHIFT 8u
 #define PSX_BODY_LD_MASK 0xFF00u
 /* A run's fetch missed inside a load's window and was taken where the
-   steps take it; bits 23-29 name the instruction (see PsxBody). */
+   steps take it; bits 23-29 name the instruction (see PsxBody), bits 16-22
+   (not 0) a second such miss after it, taken to the outcome of the run
+   with both. */
 #define PSX_BODY_MISS_AT 0x40000000u
 /* Returned by a path that left the body's guest code (a slice ran it). */
 #define PSX_BODY_LEAVE 0x80000000u
@@ -67,7 +69,8 @@
    from minus the run's charge before the miss, which the run's end or a
    replay of the run's instructions from its start brings back); one
    inside a load's window (PSX_BODY_MISS_AT) goes to an outcome of its
-   own. */
+   own, and so does a second one after it at a point that has the outcomes
+   of both. */
 typedef struct PsxBody {
     uint64_t dl;
     uint64_t fmr;
@@ -132,7 +135,9 @@ static inline uint64_t psx_body_pack_where(uint64_t p)
    are. The first fetch, kind, bit 3 and i as PSX_BODY_PACK has them, the
    line's bits 4-20 and k in bits 27-31; the entry knows the fetch's word
    and the line's bit 31 (psx_body_lead_s0 ... below 2 GiB,
-   psx_body_lead_k0 ... above). */
+   psx_body_lead_k0 ... above). The mark entries, which no point with bit 3
+   calls otherwise, read it as a second miss there after one of kind 3
+   going to the outcome of the run with both. */
 #define PSX_BODY_SHORT_K 32u
 #define PSX_BODY_SHORT_I 64u
 #define PSX_BODY_PACK_SHORT(pc, i, k, kind, first_fetch, after)                                              \

@@ -9,7 +9,8 @@
 // steps do, its fetch taken where it misses, and reads the word again
 // only after that fetch. A walked run's end after a miss taken where the
 // steps take it times the run as the steps do with that miss, the same
-// when an end of the run with another miss or none came before. A walk
+// when an end of the run with another miss or none came before; after a
+// second miss to the outcome with both it is the steps with both. A walk
 // or replay remembered is taken only while the lines of its words hit. A
 // unit access that finds the word changed after a miss went to its
 // outcome times the run with that miss too.
@@ -127,16 +128,22 @@ void start_in_shadow(CPUState* ctx, uint32_t d)
 }
 
 // What the steps leave of that start, one word at a time, a miss at
-// instruction at (where taken) emptying the slot before its step.
-After stepped(CPUState* ctx, const uint32_t (&words)[4], uint32_t pc, uint32_t d, bool taken, uint32_t at)
+// instruction at (where taken) and one at second emptying the slot before
+// their steps.
+After stepped(CPUState* ctx, const uint32_t (&words)[4], uint32_t pc, uint32_t d, bool taken, uint32_t at,
+              uint32_t second = 4)
 {
     start_in_shadow(ctx, d);
     for (uint32_t i = 0; i < 4; i++) {
-        if (taken && i == at) {
+        if ((taken && i == at) || i == second) {
             ctx->load_stall[ctx->load_stall_slot] = 0;
             ctx->load_stall_slot = 0;
         }
-        psx_cyc_step(ctx, psx_run_event_of(words[i]).mask);
+        const PsxRunEvent e = psx_run_event_of(words[i]);
+        if (e.kind == 0)
+            psx_cyc_step(ctx, e.mask);
+        else
+            psx_cyc_ram_load_timing(ctx, e.dest, e.mask);
     }
     return after(ctx, pc);
 }
@@ -386,6 +393,39 @@ TEST(BodyEnd, AWalkedRunsEndAfterAMissIsTheStepsWithThatMissAlone)
         EXPECT_EQ(0, std::memcmp(end.ld, want.ld, sizeof end.ld));
         EXPECT_EQ(end.time, want.time);
         EXPECT_EQ((got & PSX_BODY_LD_MASK) >> PSX_BODY_LD_SHIFT, psx_body_ld_class(ctx.get()));
+    }
+}
+
+TEST(BodyEnd, AnEndAfterASecondMissToTheOutcomeWithBothIsTheStepsWithBoth)
+{
+    // a load at the run's start: each miss after it empties a slot whose
+    // entry holds free cycles, so every miss moves the charge
+    const uint32_t words[] = {kL, kA, kB, kC};
+    constexpr uint32_t pc = 0x00012340u, d = 16;
+    struct Miss {
+        uint32_t at, second; // 4: none
+    };
+    // each pair after the run's end with its first miss alone, whose replay
+    // is remembered
+    const Miss misses[] = {{1, 4}, {1, 2}, {1, 3}, {2, 4}, {2, 3}, {1, 2}};
+    const KeptGlobals kept(pc);
+    place_cached(words, pc);
+    auto ctx = std::make_unique<CPUState>();
+    g_psx_load_delay = 1;
+    for (const Miss m : misses) {
+        SCOPED_TRACE("misses at " + std::to_string(m.at) + " and " + std::to_string(m.second));
+        const After want = stepped(ctx.get(), words, pc, d, true, m.at, m.second);
+
+        start_in_shadow(ctx.get(), d);
+        PsxBody b = {0, 0, 0, 0, ctx.get(), nullptr};
+        const uint32_t pf = PSX_BODY_EXPECT(PSX_LD_SHADOW(d, 3)) | PSX_BODY_MISS_AT | m.at << 23 |
+                            (m.second < 4 ? m.second << 16 : 0u);
+        const uint32_t got = psx_body_end(ctx.get(), &b, pf, pc, PSX_RUN_INFO(4, true, PSX_LD_CLEAN));
+        const After end = after(ctx.get(), pc);
+        EXPECT_EQ(0, std::memcmp(end.ld, want.ld, sizeof end.ld));
+        EXPECT_EQ(end.time, want.time);
+        EXPECT_EQ((got & PSX_BODY_LD_MASK) >> PSX_BODY_LD_SHIFT, psx_body_ld_class(ctx.get()));
+        EXPECT_EQ(got & PSX_BODY_MISS_AT, 0u);
     }
 }
 

@@ -223,6 +223,79 @@ TEST(BodyMiss, AWordOtherThanTheRunExpectsTakesTheFullWay)
     std::memcpy(g_psx_icache_tv, tags, sizeof tags);
 }
 
+// A mark point with the bit of one after a miss of kind 3 takes a second
+// miss after such a one to the outcome of the run with both: the refill in
+// the batch, the line's tags, the second's instruction in bits 16-22 of
+// the word and nothing else moved. A word with a second miss already, one
+// the run does not expect but for the first miss, a point without the bit
+// and a refill that would end at the devices' distance go the full way,
+// which, with the line found held, changes nothing.
+TEST(BodyMiss, ASecondMissAfterOneOfKind3GoesToTheOutcomeWithBoth)
+{
+    constexpr uint32_t pc = 0x00012344u, i = 9, k = 12, cost = 6, b0 = 31;
+    const uint32_t first = PSX_BODY_EXPECT(PSX_LD_CLEAN) | PSX_BODY_MISS_AT | 5u << 23;
+    struct Way {
+        const char* name;
+        uint32_t pf;
+        bool bit;
+        uint64_t dl;
+        bool taken; // the refill in the batch
+        uint32_t want;
+    };
+    constexpr uint64_t near = b0 + k + cost + 1u;
+    const Way ways[] = {
+        {"taken", first, true, near, true, first | i << 16},
+        {"the interrupt state not quiet", first & ~PSX_BODY_IRQ, true, near, true, (first & ~PSX_BODY_IRQ) | i << 16},
+        // the point's own outcome, as without the bit
+        {"no miss before", PSX_BODY_EXPECT(PSX_LD_CLEAN), true, near, true,
+         PSX_BODY_EXPECT(PSX_LD_CLEAN) | PSX_BODY_MISS_AT | i << 23},
+        {"a second miss already", first | 7u << 16, true, near, false, first | 7u << 16},
+        {"walked", first | PSX_BODY_WALK, true, near, false, first | PSX_BODY_WALK},
+        {"no bit", first, false, near, false, first},
+        {"at the devices' distance", first, true, near - 1u, false, first},
+    };
+    const int32_t active = g_psx_icache_active;
+    const uint32_t batch = g_psx_cyc_batch;
+    uint32_t tags[1024];
+    std::memcpy(tags, g_psx_icache_tv, sizeof tags);
+    auto ctx = std::make_unique<CPUState>();
+    const Case c = {"mark_s1", nullptr, psx_body_mark_s1, pc, i, k, 3, true};
+    for (const auto& [how, entry] : short_calls(c))
+    for (const Way& w : ways) {
+        SCOPED_TRACE(std::string(w.name) + how);
+        clean_state(ctx.get());
+        for (uint32_t& t : g_psx_icache_tv)
+            t = 1u;
+        const uint32_t at = (pc >> 2) & 0x3FFu;
+        if (!w.taken)
+            g_psx_icache_tv[at] = pc; // the full way finds the line held
+        g_psx_icache_active = 1;
+        g_psx_cyc_batch = b0;
+        PsxBody b = {w.dl, 0, 0, 0, ctx.get(), nullptr};
+        PsxBody* const running = g_psx_body_cur;
+        g_psx_body_cur = &b;
+        const uint32_t got = entry(w.pf, PSX_BODY_PACK_SHORT(pc, i, k, 3, 0, w.bit));
+        g_psx_body_cur = running;
+        EXPECT_EQ(got, w.want);
+        EXPECT_EQ(g_psx_cyc_batch, w.taken ? b0 + cost : b0);
+        EXPECT_EQ(b.dl, w.dl);
+        for (uint32_t j = 0; j < 1024; j++) {
+            const uint32_t line = pc & ~0xFu, from = (pc >> 2) & 0x3FCu;
+            const uint32_t want = w.taken && j >= from && j < from + 4 ? line + 4u * (j - from) + (j == from ? 2u : 0u)
+                                  : j == at ? pc
+                                            : 1u;
+            if (g_psx_icache_tv[j] != want) {
+                ADD_FAILURE() << "tag " << j << ": " << std::hex << g_psx_icache_tv[j] << " for " << want;
+                break;
+            }
+        }
+        EXPECT_EQ(ctx->load_stall_slot, 9u);
+    }
+    g_psx_icache_active = active;
+    g_psx_cyc_batch = batch;
+    std::memcpy(g_psx_icache_tv, tags, sizeof tags);
+}
+
 // A lead point's fast path moves only the slot: the entry the slot names is
 // empty in any state of the clean class the run expects, so the slot may
 // not name the no-register entry (which holds the delay) there.

@@ -3,7 +3,9 @@
 // own), applied through the bodies' helpers to a state whose fields the
 // start class does not know hold marks: the end state's known fields get
 // their values, every other field keeps what it held, nothing else in the
-// machine moves.
+// machine moves. A run with two line starts in loads' windows has an
+// outcome for the second miss after the first, and each outcome's charge
+// and stores are what the per-instruction steps leave with those misses.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +16,8 @@
 #include "cg_insn.h"
 #include "cg_run.h"
 #include "psx_body.h"
+#include "psx_guest_clock.h"
+#include "psx_timing.h"
 
 namespace {
 
@@ -122,4 +126,73 @@ TEST(RunWrites, TakeTheStateFromItsStartToItsEndAndTouchNothingElse)
                 check(start, o.end, o.writes);
             }
         }
+}
+
+TEST(RunWrites, ASecondMissInALoadsWindowHasTheOutcomeOfTheStepsWithBoth)
+{
+    // loads into 16 and 17, each committed by the step after it: the line
+    // starts at 2 and 6 fall in their windows, the slot holding free cycles
+    const uint32_t words[] = {lw(16, 29),    addu(2, 4, 5), addu(3, 4, 5), addu(6, 7, 8), lw(17, 29),
+                              addu(2, 4, 5), addu(3, 4, 5), addu(6, 7, 8), addu(9, 16, 17)};
+    std::vector<CgInsn> v;
+    for (uint32_t i = 0; i < 9; i++)
+        v.push_back(cg_decode(0x10008u + 4u * i, words[i]));
+    const CgRun run = cg_work_out_run(v, true, PSX_LD_CLEAN);
+    ASSERT_EQ(run.kind[2], 3u);
+    ASSERT_EQ(run.kind[6], 3u);
+    EXPECT_FALSE(run.noop_after_miss[6]);
+    ASSERT_EQ(run.pair_outcomes.size(), 1u);
+    EXPECT_EQ(run.pair_outcomes[0].first, 2u);
+    EXPECT_EQ(run.pair_outcomes[0].second, 6u);
+    const CgRunOutcome* single = nullptr;
+    for (const auto& [i, o] : run.miss_outcomes)
+        if (i == 2)
+            single = &o;
+    ASSERT_NE(single, nullptr);
+    CgRunOutcome plain;
+    plain.charge = run.end.charge, plain.end = run.end, plain.writes = run.writes;
+    struct Way {
+        const char* name;
+        uint32_t at, second; // 9: none
+        const CgRunOutcome& o;
+    };
+    const Way ways[] = {{"no miss", 9, 9, plain}, {"a miss at 2", 2, 9, *single},
+                        {"misses at 2 and 6", 2, 6, run.pair_outcomes[0].o}};
+    const int32_t delay = g_psx_load_delay;
+    const uint64_t clock = psx_cycle_count;
+    const uint32_t batch = g_psx_cyc_batch;
+    g_psx_load_delay = 1;
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        // a clean state, its slot on an empty entry
+        CPUState ctx;
+        std::memset(&ctx, 0, sizeof ctx);
+        ctx.last_load_reg = PSX_CPU_NO_LOAD_REG;
+        ctx.pending_load_reg = PSX_CPU_NO_LOAD_REG;
+        ctx.pending_load_delay = 5;
+        ctx.load_stall[32] = 5;
+        CPUState outcome = ctx;
+        psx_cycle_count = 1000;
+        g_psx_cyc_batch = 0;
+        for (uint32_t i = 0; i < 9; i++) {
+            if (i == w.at || i == w.second) {
+                ctx.load_stall[ctx.load_stall_slot] = 0;
+                ctx.load_stall_slot = 0;
+            }
+            const PsxRunEvent e = psx_run_event_of(words[i]);
+            if (e.kind == 0)
+                psx_cyc_step(&ctx, e.mask);
+            else
+                psx_cyc_ram_load_timing(&ctx, e.dest, e.mask);
+        }
+        EXPECT_EQ(psx_cycle_count + g_psx_cyc_batch - 1000u, w.o.charge);
+        for (const std::string& s : w.o.writes)
+            ASSERT_TRUE(apply(&outcome, s)) << s;
+        EXPECT_EQ(std::memcmp(reinterpret_cast<const uint8_t*>(&outcome) + kAt,
+                              reinterpret_cast<const uint8_t*>(&ctx) + kAt, 40),
+                  0);
+    }
+    g_psx_load_delay = delay;
+    psx_cycle_count = clock;
+    g_psx_cyc_batch = batch;
 }

@@ -410,7 +410,10 @@ TEST(CodegenAnalysis, PackedMissPointsGiveBackTheirAddressAndRun)
 
     // loads between the lines: each short point's entry is its kind's, the
     // kinds 2 and 3 apart unless the point has the bit of one after a miss
-    // of kind 3 (the entry that reads the kind from the point)
+    // of kind 3 (the entry that reads the kind from the point); a point of
+    // kind 3 with the bit at the mark entry takes a second miss to the
+    // outcomes of the runs with both, which the run's end then tells apart
+    // by both misses' instructions
     const uint32_t a4 = addiu(4, 4, 1);
     std::vector<uint32_t> lw_run = {a4, a4, a4, lw(5, 0, 29), a4, a4, a4, a4, a4, a4, a4, a4,
                                     a4, a4, lw(7, 4, 29), a4, a4, a4, a4, a4, a4, a4, a4, a4};
@@ -430,10 +433,21 @@ TEST(CodegenAnalysis, PackedMissPointsGiveBackTheirAddressAndRun)
         const uint32_t kind = (c >> 1) & 3u;
         const bool after = (c & 8u) != 0;
         const std::string entry = lt.substr(n, 4);
-        EXPECT_EQ(entry, kind == 1 ? "lead" : after ? "miss" : kind == 2 ? "keep" : "mark")
+        const bool second = kind == 3 && after && entry == "mark";
+        EXPECT_EQ(entry, kind == 1 ? "lead" : second ? "mark" : after ? "miss" : kind == 2 ? "keep" : "mark")
             << std::hex << c << " kind " << kind;
         seen[entry]++;
+        if (second) {
+            // a case of this point after a miss of kind 3 before it
+            const uint32_t i = (c >> 21) & 63u;
+            bool found = false;
+            for (uint32_t first = 0; first < i; first++)
+                found |= lt.find("case " + std::to_string(first << 7 | i) + "u:") != std::string::npos;
+            EXPECT_TRUE(found) << i;
+            seen["second"]++;
+        }
     }
+    EXPECT_GT(seen["second"], 0u) << lt;
     // (the run holds points of every short entry)
     for (const char* e : {"lead", "keep", "mark", "miss"})
         EXPECT_GT(seen[e], 0u) << e << "\n" << lt;

@@ -30,6 +30,9 @@ struct Body : CgRegion {
     unsigned ri = 0;       // its instruction being emitted
     bool in_run = false;
     bool run_missed = false; // the run has a psx_body_miss point
+    // the run's points of kind 3 whose entry takes a second miss to the
+    // outcomes of the runs with both (psx_body_mark_s0 ...)
+    std::set<unsigned> pair_points;
     // block starts assumed clean where a way in leaves a load's class
     std::set<uint32_t> loaded_in;
     // the unit read whose wait its set tested already (0: none): only
@@ -416,6 +419,7 @@ bool plan_run(Body& r, uint32_t a, bool block_start, uint32_t cls, unsigned most
         plan_carry(r, v);
     r.in_run = true;
     r.run_missed = false;
+    r.pair_points.clear();
     if (r.cur.unit_fix_at >= 0)
         r.line("fx = 0;");
     r.run_pc = r.run(a);
@@ -569,6 +573,18 @@ void end_run(Body& r)
         r.line("        goto A" + n + ";");
         r.line("    }");
     }
+    // ... and after a second miss the word with both (its second in bits
+    // 16-22)
+    for (const CgRun::PairOutcome& po : run.pair_outcomes) {
+        if (!r.pair_points.count(po.second))
+            continue;
+        const uint32_t own = PSX_BODY_EXPECT(run.cls) | PSX_BODY_MISS_AT | po.first << 23 | po.second << 16;
+        r.line("    if (pf == " + cg_k(own) + ") {");
+        r.line("        pf &= 0xFFFFu;");
+        outcome(po.o, "        ");
+        r.line("        goto A" + n + ";");
+        r.line("    }");
+    }
     // a run at a resume point: the callee's last load often leaves a
     // shadow there, whose walk the run's own words settle (the words this
     // code is the translation of); so does a load at the end of a way into
@@ -612,12 +628,22 @@ void end_run(Body& r)
         // a miss inside a load's window taken where the steps take it:
         // the outcome worked out for it
         r.line("    if (pf & PSX_BODY_MISS_AT) {");
-        r.line("        const uint32_t i = (pf >> 23) & 0x7Fu;");
+        // with a second miss's outcomes the key is both (the first's
+        // instruction, then the second's, 0 for none)
+        const bool pairs = !r.pair_points.empty();
+        r.line(pairs ? "        const uint32_t i = (pf >> 16) & 0x3FFFu;" : "        const uint32_t i = (pf >> 23) & 0x7Fu;");
         r.line("        pf &= 0xFFFFu;");
         r.line("        switch (i) {");
         for (const auto& [i, o] : run.miss_outcomes) {
-            r.line("        case " + std::to_string(i) + "u:");
+            r.line("        case " + std::to_string(pairs ? i << 7 : i) + "u:");
             outcome(o, "            ");
+            r.line("            break;");
+        }
+        for (const CgRun::PairOutcome& po : run.pair_outcomes) {
+            if (!r.pair_points.count(po.second))
+                continue;
+            r.line("        case " + std::to_string(po.first << 7 | po.second) + "u:");
+            outcome(po.o, "            ");
             r.line("            break;");
         }
         r.line("        default: break;");
@@ -727,11 +753,19 @@ void fetch_in_run(Body& r, uint32_t a)
         // k), up to the whole range of the short form's charge.
         const uint32_t short_k = PSX_BODY_SHORT_K;
         const bool short_form = r.cur.cls == PSX_LD_CLEAN && i < PSX_BODY_SHORT_I && r.cur.k_bound[i] < short_k;
+        // a mark entry reads the point's bit 3 as the outcomes of a second
+        // miss there being made (the bit of one after a miss of kind 3
+        // sends a point to the miss entry instead)
+        const bool pair = short_form && r.cur.kind[i] == 3 && !r.cur.noop_after_miss[i] &&
+                          std::any_of(r.cur.pair_outcomes.begin(), r.cur.pair_outcomes.end(),
+                                      [&](const CgRun::PairOutcome& po) { return po.second == i; });
+        if (pair)
+            r.pair_points.insert(i);
         char p[40];
         if (short_form)
             std::snprintf(p, sizeof p, "0x%08Xu",
                           PSX_BODY_PACK_SHORT(pc, i, r.cur.k_bound[i], r.cur.kind[i], r.cur.first_fetch,
-                                              r.cur.noop_after_miss[i]));
+                                              r.cur.noop_after_miss[i] || pair));
         else
             std::snprintf(p, sizeof p, "0x%016llXull",
                           (unsigned long long)PSX_BODY_PACK(pc, i, r.cur.k_bound[i], r.cur.kind[i],

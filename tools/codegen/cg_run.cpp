@@ -362,6 +362,31 @@ CgRun cg_work_out_run(const std::vector<CgInsn>& insns, bool first_fetch, uint32
             o.end = m;
             o.end_cls = m.cls();
             o.writes = writes_of(start, m);
+            // a second miss here after an earlier one of kind 3 that leaves
+            // the slot holding free cycles: the runs with both
+            if (after[i] && changed[i] && !unit_after[i]) {
+                for (const auto& first : r.miss_outcomes) {
+                    CgLdState p = start;
+                    for (unsigned j = 0; j < r.n; j++) {
+                        if (j == first.first || j == i)
+                            p.miss();
+                        else if (j > i && (insns[j].pc & 15u) == 0) {
+                            after[j] = true;
+                            changed[j] = changed[j] || !p.miss_is_noop();
+                            r.k_bound[j] = std::max(r.k_bound[j], p.charge);
+                        }
+                        apply(p, ev[j]);
+                    }
+                    CgRun::PairOutcome po;
+                    po.first = first.first;
+                    po.second = i;
+                    po.o.charge = p.charge;
+                    po.o.end = p;
+                    po.o.end_cls = p.cls();
+                    po.o.writes = writes_of(start, p);
+                    r.pair_outcomes.push_back(po);
+                }
+            }
             r.miss_outcomes.push_back({i, o});
             kind = 3;
         }

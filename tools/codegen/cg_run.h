@@ -66,6 +66,14 @@ struct CgRun {
     // fetches whose miss inside a load's window has an outcome of its own
     // (kind 3): the run with that miss and hits elsewhere
     std::vector<std::pair<unsigned, CgRunOutcome>> miss_outcomes;
+    // a fetch of kind 3 after one whose miss changes the state there, with
+    // no unit access after it: for each earlier point of kind 3, the run
+    // with both misses (first, second) and hits elsewhere
+    struct PairOutcome {
+        unsigned first = 0, second = 0;
+        CgRunOutcome o;
+    };
+    std::vector<PairOutcome> pair_outcomes;
     // per instruction, for its fetch: a miss there changes nothing of the
     // state in every run with one earlier miss of kind 3 (and there is
     // one), so such a run keeps its outcome; and the largest charge before
