@@ -39,6 +39,11 @@ struct Body : CgRegion {
     // register steps between, so no path reaches it with the batch or dl
     // moved but the set's slow one, which marks uw
     unsigned waited = 0;
+    // divides' known waits left to the run's end charge: no fetch point
+    // after them in the run, the unit's later accesses count them in
+    // their inline charge and take them into the batch around their calls
+    // out, every way out of the run's end but the commit adds them first
+    uint32_t folded = 0;
     // the run's last unit set, whose read starts the next run: its test
     // shared with that read as above, the run's slow end marking uw too
     // (set: its index; the read's pc, the class and charge its run is
@@ -189,6 +194,11 @@ struct Body : CgRegion {
         return moved(i) ? "(" + std::to_string(k) + "u + fx)" : std::to_string(k) + "u";
     }
     std::string run_args() const { return run_pc + ", " + run_info; }
+    // a call out after waits left to the end charge: those waits in the
+    // batch while it reads it (a unit access's inline test counts them in
+    // its charge instead)
+    std::string fold_in() const { return folded ? "g_psx_cyc_batch += " + std::to_string(folded) + "u, " : ""; }
+    std::string fold_out() const { return folded ? ", g_psx_cyc_batch -= " + std::to_string(folded) + "u" : ""; }
 };
 
 // While a run holds the registers: every ctx->gpr[n] of the line names
@@ -411,6 +421,7 @@ bool plan_run(Body& r, uint32_t a, bool block_start, uint32_t cls, unsigned most
     r.members = v;
     r.ri = 0;
     r.waited = 0;
+    r.folded = 0;
     r.carried = r.carry.armed && a == r.carry.pc && cls == r.carry.cls && r.cur.kt[0] == r.carry.kt;
     if (r.carried)
         r.cur.pair[0] = r.carry.up;
@@ -558,6 +569,10 @@ void end_run(Body& r)
     r.line("if (__builtin_expect(pf != " + cg_k(PSX_BODY_EXPECT(run.cls)) + ", 0)) {");
     if (r.carry.armed)
         r.line("    uw = 1;");
+    // the waits left to the end charge are the paths' below as they stand
+    const uint32_t folded = r.folded;
+    if (folded)
+        r.line("    g_psx_cyc_batch += " + std::to_string(folded) + "u;");
     // the usual way here after a miss inside a load's window taken where
     // the steps take it, the run as worked out but for that miss (and the
     // interrupt state), is psx_body_end's first test, which then hands pf
@@ -610,7 +625,7 @@ void end_run(Body& r)
                 r.line("        pf = " + cg_k(PSX_BODY_EXPECT(PSX_LD_CLEAN)) + ";");
                 r.line("        ctx->load_stall[" + std::to_string(d) + "] = 0;");
                 r.line("        psx_body_ld_tail(ctx, " + std::to_string(d) + "u);");
-                r.line("        g_psx_cyc_batch -= " + std::to_string(steps) + "u;");
+                r.line("        g_psx_cyc_batch -= " + std::to_string(steps + folded) + "u;");
                 r.line("        goto C" + n + ";");
                 r.line("    }");
             }
@@ -622,6 +637,8 @@ void end_run(Body& r)
     }
     r.line("    if (pf & PSX_BODY_COMMIT) {");
     r.line("        pf &= 0xFFFFu;");
+    if (folded)
+        r.line("        g_psx_cyc_batch -= " + std::to_string(folded) + "u;");
     r.line("        goto C" + n + ";");
     r.line("    }");
     if (!run.miss_outcomes.empty()) {
@@ -654,8 +671,8 @@ void end_run(Body& r)
     r.line("}");
     r.skip_close();
     r.out += "C" + n + ":\n";
-    if (run.end.charge)
-        r.line("g_psx_cyc_batch += " + std::to_string(run.end.charge) + "u;");
+    if (run.end.charge + folded)
+        r.line("g_psx_cyc_batch += " + std::to_string(run.end.charge + folded) + "u;");
     for (const std::string& w : run.writes)
         r.line(w);
     if (run.end_cls != run.cls)
@@ -731,9 +748,12 @@ void fetch_in_run(Body& r, uint32_t a)
     // a miss between a set and the read that shares its test leaves the
     // read its own
     const std::string mark = (r.waited != 0 && i <= r.waited) || (r.carried && i == 0) ? "uw = 1, " : "";
-    // a miss taken is a call out: no store waits for a later one across it
+    // a miss taken is a call out: no store waits for a later one across it,
+    // no wait is left to the end charge before it
     if (r.st_n != 0)
         throw std::logic_error("a fetch point with stores not counted at " + cg_hex8(a));
+    if (r.folded != 0)
+        throw std::logic_error("a fetch point after a wait left to the end charge at " + cg_hex8(a));
     const std::string tag = "g_psx_icache_tv[" + std::to_string((a >> 2) & 0x3FFu) + "] != " + r.run(a);
     const uint64_t where = uint64_t(PSX_RUN_AT(i, r.cur.k[i], r.cur.kind[i])) << 32 |
                            PSX_RUN_INFO(r.cur.n, r.cur.first_fetch, r.cur.cls);
@@ -984,7 +1004,7 @@ void effect_in_run(Body& r, const CgInsn& in)
         const bool local = r.hl_local[r.ri];
         set_reg(r, in.rd, in.op == CgOp::Mfhi ? (local ? "ghi" : "ctx->hi") : (local ? "glo" : "ctx->lo"));
         const CgRun::UnitPair& up = r.cur.pair[r.ri];
-        std::string test = "!psx_body_unit_read(ctx, " + r.unit_k(r.ri, kt) + ", b.dl)";
+        std::string test = "!psx_body_unit_read(ctx, " + r.unit_k(r.ri, kt + r.folded) + ", b.dl)";
         std::string w, over;
         if (up.paired || up.fetched) {
             // the set earlier in the run: the wait is its latency less the
@@ -995,21 +1015,37 @@ void effect_in_run(Body& r, const CgInsn& in)
                              : "(int32_t)ml - " + std::to_string(up.d);
             over = cg_unit_waits_over(up) ? "_over" : "";
             if (up.paired)
-                test = "!psx_body_unit_wait" + over + "(ctx, " + r.unit_k(r.ri, kt) + ", b.dl, " + w + ")";
+                test = "!psx_body_unit_wait" + over + "(ctx, " + r.unit_k(r.ri, kt + r.folded) + ", b.dl, " + w + ")";
         }
         // after a miss point the run is walked most times: not cold
         const std::string missed = r.run_missed ? "_missed" : "";
-        const std::string slow =
-            "pf = psx_body_muldiv_read" + missed + "(ctx, &b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) + ");";
+        const std::string slow = r.fold_in() + "pf = psx_body_muldiv_read" + missed + "(ctx, &b, pf, " + r.run_args() +
+                                 ", " + r.at_k(r.ri, kt) + ")" + r.fold_out() + ";";
         if ((r.waited != 0 && r.waited == r.ri) || (r.carried && r.ri == 0)) {
             // the set's shared test failed, or a fetch between missed:
             // this read's own, apart
             const std::string apart = !up.paired ? "psx_body_unit_read_apart(ctx, "
                                       : r.run_missed ? "psx_body_unit_wait_missed("
                                                      : "psx_body_unit_wait_apart(";
+            // a divide's wait is known: where nothing after it in the run
+            // reads the batch but a unit access (no fetch point: its miss
+            // would take the wait into the batch and back around its call
+            // on a path that most times runs), it goes into the run's end
+            // charge, its own way only taking it back out
+            const int32_t known = up.latency ? int32_t(up.latency) - int32_t(up.d) : 0;
+            bool fold = known > 1 && !r.bios();
+            for (unsigned j = r.ri + 1; fold && j < r.cur.n; j++) {
+                const CgInsn& m = r.members[j];
+                fold = !r.cur.fetch_at(j) && (register_only(r, m) || cg_is_transfer(m) || unit_set(m) || unit_read(m));
+            }
+            const std::string in_s = r.fold_in();
+            if (fold)
+                r.folded += uint32_t(known);
             call_out_if(r, "", "if (__builtin_expect(uw != 0, 0))",
-                        "uw = 0, pf = " + apart + "&b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) +
-                            (up.paired ? ", " + w : std::string()) + ");");
+                        "uw = 0, " + in_s + "pf = " + apart + "&b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) +
+                            (up.paired ? ", " + w : std::string()) + ")" + r.fold_out() + ";");
+            if (fold)
+                break;
             r.line("else");
             r.line("    psx_body_unit_waited" + over + "(ctx, " + w + ");");
             break;
@@ -1038,10 +1074,11 @@ void effect_in_run(Body& r, const CgInsn& in)
         }
         if (keep)
             r.line("    ml = l;");
-        const std::string test = "if (__builtin_expect(!psx_body_unit_set(ctx, " + r.unit_k(r.ri, kt) + ", b.dl, l), 0))";
+        const std::string test =
+            "if (__builtin_expect(!psx_body_unit_set(ctx, " + r.unit_k(r.ri, kt + r.folded) + ", b.dl, l), 0))";
         const std::string missed = r.run_missed ? "_missed" : "";
-        const std::string slow =
-            "pf = psx_body_muldiv_set" + missed + "(&b, pf, " + r.run_args() + ", " + r.at_k(r.ri, kt) + ", l);";
+        const std::string slow = r.fold_in() + "pf = psx_body_muldiv_set" + missed + "(&b, pf, " + r.run_args() + ", " +
+                                 r.at_k(r.ri, kt) + ", l)" + r.fold_out() + ";";
         const unsigned j = waited_read(r, r.ri);
         const bool carry = j == 0 && r.carry.on && r.carry.set == r.ri;
         if (j == 0 && !carry) {
@@ -1054,11 +1091,11 @@ void effect_in_run(Body& r, const CgInsn& in)
         const uint32_t reach = carry ? r.carry.up.reach : r.cur.pair[j].reach;
         r.waited = carry ? r.cur.n : j;
         call_out_if(r, "    ",
-                    "if (__builtin_expect(!psx_body_unit_set_to(ctx, " + r.unit_k(r.ri, kt) + ", b.dl, l, " +
+                    "if (__builtin_expect(!psx_body_unit_set_to(ctx, " + r.unit_k(r.ri, kt + r.folded) + ", b.dl, l, " +
                         std::to_string(reach) + "u), 0))",
-                    "uw = 1, pf = psx_body_unit_set_" + std::string(r.run_missed ? "missed" : "apart") + "(&b, pf, " +
-                        r.run_args() + ", " + r.at_k(r.ri, kt) +
-                        ", l);");
+                    "uw = 1, " + r.fold_in() + "pf = psx_body_unit_set_" +
+                        std::string(r.run_missed ? "missed" : "apart") + "(&b, pf, " + r.run_args() + ", " +
+                        r.at_k(r.ri, kt) + ", l)" + r.fold_out() + ";");
         r.line("}");
         break;
         break;

@@ -5,8 +5,9 @@
 # (register instructions after the read in it),
 # into r0, twice, after a branch, after a second operation, long after,
 # in a run that starts in a load's window, after MTHI/MTLO wrote over
-# the result, after a fault between two operations of one run, and by
-# operands on each side of the multiply's latency steps.
+# the result, before a multiply in the read's run, after a fault
+# between two operations of one run, and by operands on each side of the
+# multiply's latency steps.
 # Root counter 0 (system clock) is read after each read of the result and
 # stored with it, so a wait off by one cycle shows in RAM, and a block
 # ends after each. With a0 = 1 on entry, root counter 2 raises its
@@ -252,6 +253,25 @@ _start:
         addu    $v0, $v0, $t5
         lw      $t9, 0x1100($t0)
         sw      $t9, 4($s1)
+        # a divide read at a line's start with only register steps and a
+        # multiply after it in its run, to the run's end in that line: the
+        # multiply's set and the run's end after the divide's wait, the
+        # devices due in it on some turns
+        li      $t4, 4
+        .align  4
+        nop
+        nop
+        nop
+5:      divu    $zero, $t4, $a2
+        mfhi    $t5
+        mult    $t5, $a2
+        bne     $t4, $zero, 5b
+        addiu   $t4, $t4, -1
+        mflo    $t6
+        addu    $v0, $v0, $t6
+        lw      $t9, 0x1100($t0)
+        sw      $t9, 8($s1)
+        addiu   $s1, $s1, 4
         # a fault between two operations of a run meets the first one's
         # hi and lo
         hilo_after hl_fault, 8
