@@ -19,7 +19,6 @@ uint32_t g_dirty_ram_dispatch_seg_bitmap[3 * DIRTY_RAM_DISPATCH_WORDS];
 // the store watch: the low 64 KiB (pages 0-15) and the page of the watched
 // game word at 0x79D44; no page executed yet
 uint32_t g_dirty_ram_page_bitmaps[2][DIRTY_RAM_BITMAP_WORDS] = {{0x0000FFFFu, 0, 0, 1u << 25}};
-uint8_t g_dirty_ram_store_page_map[DIRTY_RAM_PAGES];
 
 void dirty_ram_store_pages_sync(uint32_t first, uint32_t count)
 {

@@ -5,6 +5,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "psx_memory.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -46,8 +48,11 @@ extern uint32_t g_dirty_ram_page_bitmaps[2][DIRTY_RAM_BITMAP_WORDS];
 /* One byte a page, nonzero while either bitmap above has the page's bit:
    the page test of translated stores in one load. Whoever changes the
    bitmaps keeps it: dirty_ram_store_pages_sync over the pages changed, or
-   dirty_ram_exec_page_mark to mark a page executed. */
-extern uint8_t g_dirty_ram_store_page_map[DIRTY_RAM_PAGES];
+   dirty_ram_exec_page_mark to mark a page executed. It sits behind main
+   RAM's cells in their one object (at DIRTY_RAM_MAP_AT), so translated
+   code reaches both from the one base it holds. */
+#define DIRTY_RAM_MAP_AT (PSX_RAM_CAPACITY + 64u)
+#define g_dirty_ram_store_page_map (g_psx_ram_cells + DIRTY_RAM_MAP_AT)
 void dirty_ram_store_pages_sync(uint32_t first, uint32_t count);
 static inline void dirty_ram_exec_page_mark(uint32_t page)
 {

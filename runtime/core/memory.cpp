@@ -17,9 +17,9 @@
 #include "core/title.h"
 
 // Main RAM under the name generated code indexes it by (psx_memory.h), with
-// the slack below.
+// the slack below, and behind it the dirty-page map (dirty_ram.h).
 extern "C" {
-alignas(64) uint8_t g_psx_ram_cells[PSX_RAM_CAPACITY + 4];
+alignas(64) uint8_t g_psx_ram_cells[DIRTY_RAM_MAP_AT + DIRTY_RAM_PAGES];
 }
 
 namespace {
@@ -28,8 +28,8 @@ namespace {
 // alignment checks, so a misaligned word at the last offset of a buffer must
 // not reach host memory beyond it. No aligned guest address reaches the slack.
 constexpr uint32_t kSlack = 4;
-static_assert(sizeof g_psx_ram_cells == PSX_RAM_CAPACITY + kSlack);
-uint8_t (&ram)[PSX_RAM_CAPACITY + kSlack] = g_psx_ram_cells;
+static_assert(DIRTY_RAM_MAP_AT >= PSX_RAM_CAPACITY + kSlack);
+uint8_t (&ram)[PSX_RAM_CAPACITY + kSlack] = reinterpret_cast<uint8_t (&)[PSX_RAM_CAPACITY + kSlack]>(g_psx_ram_cells);
 alignas(64) uint8_t scratchpad[PSX_SCRATCHPAD_BYTES + kSlack];
 alignas(64) uint8_t bios_rom[PSX_BIOS_ROM_BYTES + kSlack];
 

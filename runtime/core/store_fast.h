@@ -29,11 +29,12 @@ static inline __attribute__((always_inline)) int psx_store_plain_now(const CPUSt
            (g_memory_sr_ptr == 0 || (*g_memory_sr_ptr & 0x10000u) == 0);
 }
 
-/* The host offset of a RAM address in g_psx_ram, 64 bits wide: indexing
-   with it takes no zero extension. */
+/* The host offset in g_psx_ram of a RAM address in the low 2 MiB
+   (PSX_RAM_LOW_TEST), 64 bits wide: indexing with it takes no zero
+   extension. */
 static inline __attribute__((always_inline)) uint64_t psx_ram_off(uint32_t address)
 {
-    return address & (uint64_t)g_psx_ram_mask;
+    return address & (uint64_t)PSX_RAM_LOW_MASK;
 }
 
 /* Whether the RAM page at host offset off is one nothing watches: neither
@@ -57,11 +58,19 @@ static inline __attribute__((always_inline)) int psx_store_page_plain(uint32_t a
 }
 
 /* psx_store_page_plain with the address test of translated bodies
-   (psx_body_ram: one test, conservative), which also turns away an address
-   not aligned by align (0, 1 or 3) to the slow path. */
+   (psx_body_ram: one test, conservative, the low 2 MiB only), which also
+   turns away an address not aligned by align (0, 1 or 3) to the slow path. */
 static inline __attribute__((always_inline)) int psx_store_page_fast(uint32_t address, uint32_t align)
 {
-    return (address & (0x5F800000u | align)) == 0 && psx_store_off_plain(psx_ram_off(address));
+    return (address & (PSX_RAM_LOW_TEST | align)) == 0 && psx_store_off_plain(psx_ram_off(address));
+}
+
+/* psx_store_page_fast with the page map read off ram, the body's
+   PSX_BODY_RAM_BASE. */
+static inline __attribute__((always_inline)) int psx_store_page_at(const uint8_t* ram, uint32_t address, uint32_t align)
+{
+    return (address & (PSX_RAM_LOW_TEST | align)) == 0 &&
+           ram[DIRTY_RAM_MAP_AT + (psx_ram_off(address) >> DIRTY_RAM_PAGE_SHIFT)] == 0;
 }
 
 /* Word stores that follow one another off one base register, their plain
@@ -70,14 +79,19 @@ static inline __attribute__((always_inline)) int psx_store_page_fast(uint32_t ad
    with lo aligned in RAM holds them all. Then n stores are counted, pc (the
    last one's) is the store PC, and the host address of lo is returned for
    them to land through; 0: nothing done, each store goes its own way. */
-static inline __attribute__((always_inline)) uint8_t* psx_store_span_fast(uint32_t lo, uint32_t hi, uint32_t pc,
-                                                                          uint32_t n)
+static inline __attribute__((always_inline)) uint8_t* psx_store_span_at(uint8_t* ram, uint32_t lo, uint32_t hi,
+                                                                        uint32_t pc, uint32_t n)
 {
-    if (((lo ^ hi) >> DIRTY_RAM_PAGE_SHIFT) != 0 || !psx_store_page_fast(lo, 3u))
+    if (((lo ^ hi) >> DIRTY_RAM_PAGE_SHIFT) != 0 || !psx_store_page_at(ram, lo, 3u))
         return 0;
     g_debug_last_store_pc = pc;
     g_guest_store_count += n;
-    return PSX_RAM_BASE + psx_ram_off(lo);
+    return ram + psx_ram_off(lo);
+}
+static inline __attribute__((always_inline)) uint8_t* psx_store_span_fast(uint32_t lo, uint32_t hi, uint32_t pc,
+                                                                          uint32_t n)
+{
+    return psx_store_span_at(PSX_RAM_BASE, lo, hi, pc, n);
 }
 
 /* Whether a byte load from plain RAM may read it directly now (no read
@@ -98,6 +112,21 @@ static inline __attribute__((always_inline)) void psx_store_land(uint32_t addres
 {
     ++g_guest_store_count;
     psx_store_put(address, value, bytes);
+}
+
+/* psx_store_put of an address psx_store_page_fast passed, ram the body's
+   PSX_BODY_RAM_BASE. */
+static inline __attribute__((always_inline)) void psx_body_store_put(uint8_t* ram, uint32_t address, uint32_t value,
+                                                                     uint32_t bytes)
+{
+    memcpy(ram + psx_ram_off(address), &value, bytes);
+}
+
+static inline __attribute__((always_inline)) void psx_body_store_land(uint8_t* ram, uint32_t address, uint32_t value,
+                                                                      uint32_t bytes)
+{
+    ++g_guest_store_count;
+    psx_body_store_put(ram, address, value, bytes);
 }
 
 #endif /* PSX_CORE_STORE_FAST_H */

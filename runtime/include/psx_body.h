@@ -202,12 +202,13 @@ typedef struct PsxRunEvent {
     uint32_t kind, mask, dest;
 } PsxRunEvent;
 
-/* A plain main-RAM address: psx_ram_plain, in one test that also turns
-   away the rare KUSEG addresses with bit 30 set (their slow path is exact). */
-static inline int psx_body_ram(uint32_t a) { return (a & 0x5F800000u) == 0; }
+/* A plain main-RAM address in the low 2 MiB (PSX_RAM_LOW_TEST), in one
+   test that also turns away the rare KUSEG addresses with bit 30 set
+   (their slow path is exact). */
+static inline int psx_body_ram(uint32_t a) { return (a & PSX_RAM_LOW_TEST) == 0; }
 /* The same for an access aligned by align (1 or 3), in the one test: a
    misaligned address takes the slow path, which raises its address error. */
-static inline int psx_body_ram_aligned(uint32_t a, uint32_t align) { return (a & (0x5F800000u | align)) == 0; }
+static inline int psx_body_ram_aligned(uint32_t a, uint32_t align) { return (a & (PSX_RAM_LOW_TEST | align)) == 0; }
 
 /* A run's multiply/divide unit set and read inline: k the run's charge
    through the instruction's step, which the batch does not hold yet. 0:

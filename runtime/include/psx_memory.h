@@ -36,6 +36,32 @@ extern uint8_t g_psx_ram_cells[];
 extern uint32_t g_psx_ram_size;
 extern uint32_t g_psx_ram_mask;
 
+/* The first 2 MiB of main RAM sit at the same offsets at either size, so
+   translated code's inline paths, which take only addresses there (bits
+   21-28 and 30 clear: PSX_RAM_LOW_TEST), mask with a constant and read no
+   mask. The 2 MiB mirrors and the upper 6 MiB of the 8 MiB size take the
+   bus. */
+#define PSX_RAM_LOW_TEST 0x5FE00000u
+#define PSX_RAM_LOW_MASK 0x1FFFFFu
+
+/* The cells' address for those inline paths, as a value the compiler
+   cannot rebuild: a body takes it once and keeps it (in a register or its
+   frame) where each access took a lea of its own, and reaches the page map
+   behind the cells (dirty_ram.h) off it too. */
+#if defined(PSX_RAM_DIRECT) && defined(__x86_64__) && defined(__PIE__) && defined(__GNUC__) && !defined(__clang__)
+static inline __attribute__((always_inline)) uint8_t* psx_body_ram_base(void)
+{
+    uint8_t* p;
+    __asm__("lea g_psx_ram_cells(%%rip), %0" : "=r"(p));
+    if (!p)
+        __builtin_unreachable();
+    return p;
+}
+#define PSX_BODY_RAM_BASE psx_body_ram_base()
+#else
+#define PSX_BODY_RAM_BASE PSX_RAM_BASE
+#endif
+
 /* Whether an access at address is a plain main-RAM access (KSEG2 is not:
    the bus answers it): the one test of every inline RAM path. */
 #if defined(__GNUC__) || defined(__clang__)

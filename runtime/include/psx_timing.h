@@ -1207,21 +1207,23 @@ PSX_TIMING_FAST int psx_cyc_mem_run_ok(void)
            g_overlay_flush_pending_cycles == 0 && !psx_cache_isolated();
 }
 
-PSX_TIMING_FAST uint32_t psx_ram_ld32(uint32_t address)
+/* Translated code's loads of an address psx_body_ram passed, ram the
+   body's PSX_BODY_RAM_BASE. */
+PSX_TIMING_FAST uint32_t psx_ram_ld32(const uint8_t* ram, uint32_t address)
 {
     uint32_t v;
-    memcpy(&v, PSX_RAM_BASE + (address & g_psx_ram_mask), 4);
+    memcpy(&v, ram + (address & PSX_RAM_LOW_MASK), 4);
     return v;
 }
 
-PSX_TIMING_FAST uint16_t psx_ram_ld16(uint32_t address)
+PSX_TIMING_FAST uint16_t psx_ram_ld16(const uint8_t* ram, uint32_t address)
 {
     uint16_t v;
-    memcpy(&v, PSX_RAM_BASE + (address & g_psx_ram_mask), 2);
+    memcpy(&v, ram + (address & PSX_RAM_LOW_MASK), 2);
     return v;
 }
 
-PSX_TIMING_FAST uint8_t psx_ram_ld8(uint32_t address) { return PSX_RAM_BASE[address & g_psx_ram_mask]; }
+PSX_TIMING_FAST uint8_t psx_ram_ld8(const uint8_t* ram, uint32_t address) { return ram[address & PSX_RAM_LOW_MASK]; }
 
 /* Folds the attached accumulator and the batch into the clock: every case. */
 PSX_TIMING_SLOW void psx_cyc_batch_flush_slow(void)

@@ -46,7 +46,7 @@ int32_t psx_slice_block_impl(CPUState* cpu, uint32_t block_pc, uint32_t block_cy
         if (__builtin_expect(!psx_store_page_fast(a, align), 0))                                           \
             return 0;                                                                                      \
         g_debug_last_store_pc = pc;                                                                        \
-        psx_store_land(a, v, bytes);                                                                       \
+        psx_body_store_land(PSX_BODY_RAM_BASE, a, v, bytes);                                               \
         return 1;                                                                                          \
     }
 PSX_BODY_STORE_FN(psx_body_st16, 1u, 2u)
@@ -62,9 +62,12 @@ static inline __attribute__((always_inline)) void psx_body_put32(uint8_t* p, uin
    its page hold them all (they then read through psx_ram_at(lo)). */
 static inline __attribute__((always_inline)) int psx_body_ram_span(uint32_t lo, uint32_t hi, uint32_t align)
 {
-    return ((lo & (0x5F800000u | align)) | ((lo ^ hi) >> DIRTY_RAM_PAGE_SHIFT)) == 0;
+    return ((lo & (PSX_RAM_LOW_TEST | align)) | ((lo ^ hi) >> DIRTY_RAM_PAGE_SHIFT)) == 0;
 }
-static inline __attribute__((always_inline)) const uint8_t* psx_ram_at(uint32_t a) { return PSX_RAM_BASE + (a & g_psx_ram_mask); }
+static inline __attribute__((always_inline)) const uint8_t* psx_ram_at(const uint8_t* ram, uint32_t a)
+{
+    return ram + (a & PSX_RAM_LOW_MASK);
+}
 static inline __attribute__((always_inline)) uint32_t psx_body_get32(const uint8_t* p)
 {
     uint32_t v;

@@ -493,10 +493,12 @@ TEST_F(DirtyRam, OverlayWatchCountsStoresIntoWatchedPages) {
 }
 
 // The interpreter's page test and the translated bodies' (one byte of the
-// map the tracker keeps of both bitmaps) agree on every RAM address.
+// map the tracker keeps of both bitmaps) agree on every address in the low
+// 2 MiB; above it the bodies' turns every store away to the bus.
 int page_plain(uint32_t address) {
     const int plain = psx_store_page_plain(address);
-    EXPECT_EQ(psx_store_page_fast(address, 0), plain) << "the page map, at " << std::hex << address;
+    const int low = (address & 0x1FE00000u) == 0;
+    EXPECT_EQ(psx_store_page_fast(address, 0), plain && low) << "the page map, at " << std::hex << address;
     return plain;
 }
 
@@ -550,8 +552,8 @@ TEST_F(DirtyRam, StoresLandOnlyWhereTheTrackerHasNothingToSee) {
 }
 
 // The translated bodies' form of the test: conservative where the bus
-// decodes (KUSEG above 1 GiB, any bit of the I/O window), misaligned by the
-// width turned away, a mirror landing where the bus puts it, and both
+// decodes (KUSEG above 1 GiB, any bit of the I/O window, anything from
+// 2 MiB up, mirrors too), misaligned by the width turned away, and both
 // bitmaps read whatever page's word they sit in.
 TEST_F(DirtyRam, BodyStoresLandOnlyAlignedInPagesNothingWatches) {
     overlay_watch_set_range(0x50000u, 0x1000u);
@@ -563,7 +565,7 @@ TEST_F(DirtyRam, BodyStoresLandOnlyAlignedInPagesNothingWatches) {
     } cases[] = {
         {0x80030010u, 3, 1, 0x30010u}, {0x80030012u, 3, 0, 0}, {0x80030012u, 1, 1, 0x30012u},
         {0x80030013u, 1, 0, 0},        {0x80030013u, 0, 1, 0x30013u}, {0xA0031FFCu, 3, 1, 0x31FFCu},
-        {0x00230010u, 3, 1, 0x30010u}, {0x80000100u, 3, 0, 0},        {0x80050FFCu, 3, 0, 0},
+        {0x00230010u, 3, 0, 0},        {0x80000100u, 3, 0, 0},        {0x80050FFCu, 3, 0, 0},
         {0x801F3000u, 3, 0, 0},        {0x801F2FFCu, 3, 1, 0x1F2FFCu}, {0x801F4000u, 0, 1, 0x1F4000u},
         {0x40030010u, 3, 0, 0},        {0x1F800010u, 3, 0, 0},        {0x00830010u, 3, 0, 0},
         {0xC0000100u, 3, 0, 0},

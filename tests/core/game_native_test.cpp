@@ -1702,7 +1702,7 @@ TEST_F(GameNative, ABodysStartAgainAfterADirectCallIsItsStartFromTheHandOver)
 
 // Loads off one base tested once read straight from RAM only where each
 // would alone, and all through one host run: lo aligned by the widest load
-// in plain RAM and hi in its page (so never across the end of RAM's mirror).
+// in plain RAM's low 2 MiB and hi in its page (so never across their end).
 TEST(BodyLoads, LoadsTestedTogetherReadOnlyWhereEachWouldAlone)
 {
     struct Case {
@@ -1715,7 +1715,8 @@ TEST(BodyLoads, LoadsTestedTogetherReadOnlyWhereEachWouldAlone)
         {0xC0000100u, 0xC0000104u, 3u, 0},
         // halves and bytes: lo aligned by the widest, the same page
         {0x80030012u, 0x80030016u, 1u, 1}, {0x80030011u, 0x80030013u, 1u, 0}, {0x80030011u, 0x80030013u, 0u, 1},
-        {0x80030FFFu, 0x80031000u, 0u, 0}, {0x807FFFFEu, 0x807FFFFFu, 1u, 1}, {0x807FFFFFu, 0x80800000u, 0u, 0},
+        {0x80030FFFu, 0x80031000u, 0u, 0}, {0x801FFFFEu, 0x801FFFFFu, 1u, 1}, {0x807FFFFEu, 0x807FFFFFu, 1u, 0},
+        {0x807FFFFFu, 0x80800000u, 0u, 0},
         {0x1F800011u, 0x1F800013u, 0u, 0}, {0x40030010u, 0x40030011u, 0u, 0},
     };
     for (const Case& c : cases) {

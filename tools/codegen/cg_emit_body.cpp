@@ -896,7 +896,7 @@ void effect_in_run(Body& r, const CgInsn& in)
             r.line("    if (__builtin_expect(" + ok + " && psx_body_ram" +
                    (al ? "_aligned(a, " + std::to_string(al) + "u)" : "(a)") + ", 1)) {");
             if (in.rt != 0)
-                r.line("        " + rt + " = " + cast + fast + "(a);");
+                r.line("        " + rt + " = " + cast + fast + "(ram, a);");
             r.line("    } else {");
         }
         r.flush("        ");
@@ -949,15 +949,15 @@ void effect_in_run(Body& r, const CgInsn& in)
         } else if (land) {
             // a word store's inline: the call's argument moves, its result
             // test and the registers it clobbers cost more than the test
-            r.line("    if (__builtin_expect((pf & PSX_BODY_STORE) && psx_store_page_fast(a, " +
+            r.line("    if (__builtin_expect((pf & PSX_BODY_STORE) && psx_store_page_at(ram, a, " +
                    std::to_string(r.bios() ? 0u : align) + "u), 1)) {");
             if (!defer) {
                 r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
                 if (n != 0)
                     r.line("        g_guest_store_count += " + std::to_string(n + 1) + "u;");
             }
-            r.line(std::string("        psx_store_") + (defer || n != 0 ? "put" : "land") + "(a, " + val + ", " +
-                   std::to_string(bytes) + "u);");
+            r.line(std::string("        psx_body_store_") + (defer || n != 0 ? "put" : "land") + "(ram, a, " + val +
+                   ", " + std::to_string(bytes) + "u);");
             r.line("    } else {");
         } else {
             r.line("    {");
@@ -1204,7 +1204,7 @@ void load_burst_plain(Body& r, unsigned k)
     const std::string ok = byte ? "(pf & (PSX_BODY_MEM | PSX_BODY_BYTE)) == (PSX_BODY_MEM | PSX_BODY_BYTE)"
                                 : "(pf & PSX_BODY_MEM)";
     r.line("    if (__builtin_expect(" + ok + " && psx_body_ram_span(lo, hi, " + std::to_string(align) + "u), 1)) {");
-    r.line("        const uint8_t* const p = psx_ram_at(lo);");
+    r.line("        const uint8_t* const p = psx_ram_at(ram, lo);");
     const uint32_t written = r.written;
     for (unsigned j = 0; j < k; j++) {
         const CgInsn& in = r.members[i0 + j];
@@ -1244,9 +1244,9 @@ void store_burst_plain(Body& r, unsigned k)
     const std::string base = cg_gpr(first.rs);
     r.line("{");
     // counted with the run's stores before it
-    r.line("    uint8_t* const p = (pf & PSX_BODY_STORE) ? psx_store_span_fast(" + base + " + " + cg_k(uint32_t(lo)) + ", " +
-           base + " + " + cg_k(uint32_t(hi)) + ", " + r.run(r.members[i0 + k - 1].pc) + ", " +
-           std::to_string(k + r.st_n) + "u) : 0;");
+    r.line("    uint8_t* const p = (pf & PSX_BODY_STORE) ? psx_store_span_at(ram, " + base + " + " +
+           cg_k(uint32_t(lo)) + ", " + base + " + " + cg_k(uint32_t(hi)) + ", " + r.run(r.members[i0 + k - 1].pc) +
+           ", " + std::to_string(k + r.st_n) + "u) : 0;");
     r.line("    if (__builtin_expect(p != 0, 1)) {");
     for (unsigned j = 0; j < k; j++) {
         const CgInsn& in = r.members[i0 + j];
@@ -1968,7 +1968,7 @@ void emit_loop_passes(Body& r, const std::vector<LoopBlock>& chain)
                                    : in.op == CgOp::Lhu ? "(uint32_t)(uint16_t)"
                                    : in.op == CgOp::Lb  ? "(uint32_t)(int8_t)"
                                                         : "(uint32_t)(uint8_t)";
-                set_reg(r, in.rt, std::string(cast) + fn + "(" + addr_expr(in) + ")");
+                set_reg(r, in.rt, std::string(cast) + fn + "(ram, " + addr_expr(in) + ")");
             } else if (cg_alu_value(in, r.bios(), &v, &d)) {
                 set_reg(r, d, v);
             }
@@ -2158,6 +2158,11 @@ std::string locals(const Body& r)
     return s.empty() ? s : s + ";\n";
 }
 
+// a body's own locals; ram: the cells' address its inline RAM paths index
+const std::string k_body_locals = "    PsxBody b;\n    uint32_t ml = 0, uw = 0, fx = 0;\n"
+                                  "    (void)ml, (void)uw, (void)fx;\n"
+                                  "    uint8_t* const ram = PSX_BODY_RAM_BASE;\n    (void)ram;\n";
+
 } // namespace
 
 std::string cg_emit_main_body(const CgProgram& p, const CgFunction& f)
@@ -2173,7 +2178,7 @@ std::string cg_emit_main_body(const CgProgram& p, const CgFunction& f)
     emit_blocks(r);
     const std::string fn = cg_function_name(p, f.entry);
     std::string s = "extern \"C\" void " + fn + "(CPUState* ctx)\n{\n" + locals(r);
-    const std::string locals_b = "    PsxBody b;\n    uint32_t ml = 0, uw = 0, fx = 0;\n    (void)ml, (void)uw, (void)fx;\n";
+    const std::string& locals_b = k_body_locals;
     const std::string mark = "    g_psx_last_fn_entry = " + cg_k(cg_key(p.form, f.entry)) + ";\n";
     // the chain call it runs under, handed over by its starter alone, and
     // the depth are the start's own steps; the word is read after the depth
@@ -2213,7 +2218,7 @@ std::string cg_emit_alias_body(const CgProgram& p, const CgFunction& f)
             points.push_back(a);
     std::string s = "extern \"C\" void " + cg_alias_body_name(p, f.entry) + "(CPUState* ctx, uint32_t entry)\n{\n" +
                     locals(r);
-    s += "    PsxBody b;\n    uint32_t ml = 0, uw = 0, fx = 0;\n    (void)ml, (void)uw, (void)fx;\n";
+    s += k_body_locals;
     s += "    uint32_t pf = psx_body_enter(ctx, &b, 0, " + force(p) + ");\n    uint32_t tk = b.tk;\n";
     if (!points.empty())
         s += cg_resume_switch(r, points, resume_targets(r, points));
