@@ -254,6 +254,17 @@ std::vector<std::string> writes_of(const CgLdState& start, const CgLdState& s)
     return out;
 }
 
+// The outcome of a run that ends in state m from start.
+CgRunOutcome outcome_of(const CgLdState& start, const CgLdState& m)
+{
+    CgRunOutcome o;
+    o.charge = m.charge;
+    o.end = m;
+    o.end_cls = m.cls();
+    o.writes = writes_of(start, m);
+    return o;
+}
+
 } // namespace
 
 // A read d cycles after a set of operation op.
@@ -347,21 +358,22 @@ CgRun cg_work_out_run(const std::vector<CgInsn>& insns, bool first_fetch, uint32
         } else if (f && s.miss_is_noop()) {
             kind = 2;
         } else if (f && (!unit_after[i] || (r.unit_fix_at < 0 && unit_shift(s, ev, insns, kt0, unit_after, i, r)))) {
+            // a line start after miss point i in a run that took that miss
+            // (state p there)
+            auto note_later = [&](unsigned j, const CgLdState& p) {
+                if (j > i && (insns[j].pc & 15u) == 0) {
+                    after[j] = true;
+                    changed[j] = changed[j] || !p.miss_is_noop();
+                    r.k_bound[j] = std::max(r.k_bound[j], p.charge);
+                }
+            };
             CgLdState m = s;
             m.miss();
             for (unsigned j = i; j < r.n; j++) {
-                if (j > i && (insns[j].pc & 15u) == 0) {
-                    after[j] = true;
-                    changed[j] = changed[j] || !m.miss_is_noop();
-                    r.k_bound[j] = std::max(r.k_bound[j], m.charge);
-                }
+                note_later(j, m);
                 apply(m, ev[j]);
             }
-            CgRunOutcome o;
-            o.charge = m.charge;
-            o.end = m;
-            o.end_cls = m.cls();
-            o.writes = writes_of(start, m);
+            const CgRunOutcome o = outcome_of(start, m);
             // a second miss here after an earlier one of kind 3 that leaves
             // the slot holding free cycles: the runs with both
             if (after[i] && changed[i] && !unit_after[i]) {
@@ -370,20 +382,14 @@ CgRun cg_work_out_run(const std::vector<CgInsn>& insns, bool first_fetch, uint32
                     for (unsigned j = 0; j < r.n; j++) {
                         if (j == first.first || j == i)
                             p.miss();
-                        else if (j > i && (insns[j].pc & 15u) == 0) {
-                            after[j] = true;
-                            changed[j] = changed[j] || !p.miss_is_noop();
-                            r.k_bound[j] = std::max(r.k_bound[j], p.charge);
-                        }
+                        else
+                            note_later(j, p);
                         apply(p, ev[j]);
                     }
                     CgRun::PairOutcome po;
                     po.first = first.first;
                     po.second = i;
-                    po.o.charge = p.charge;
-                    po.o.end = p;
-                    po.o.end_cls = p.cls();
-                    po.o.writes = writes_of(start, p);
+                    po.o = outcome_of(start, p);
                     r.pair_outcomes.push_back(po);
                 }
             }
