@@ -3,7 +3,9 @@
 // sees the clock, the scratchpad, I/O and KSEG2 stores, watched pages, loads
 // of mixed widths tested together off a base outside RAM or misaligned) must
 // leave registers, RAM and the cycle count as the interpreter does, and so
-// must stores right after the cache is isolated in the same block and a
+// must stores right after the cache is isolated in the same block, a
+// block looping on itself (its later passes without fetch checks, but not
+// while the cache is isolated and its stores take its lines out), a
 // store beside others off one base that patches code (run by the
 // interpreter, or translated), a function whose first word is another
 // one's delay slot (the slot runs with its transfer), and a switch whose

@@ -82,6 +82,11 @@ struct Body : CgRegion {
         skip = Skip{};
     }
     bool direct = false;   // guest calls are made at their sites
+    // A block that loops on itself by the branch at its end (again_block):
+    // its start and that branch, and the copies made so far (their labels'
+    // suffix).
+    uint32_t again_head = ~0u, again_end = 0;
+    unsigned agains = 0;
     std::map<uint32_t, uint32_t> back_rows; // per return point, its row's number (a hint)
     // Inside a run the registers it reads after writing them live in
     // locals (grN): loaded before the instruction that first reads them
@@ -1330,7 +1335,7 @@ std::string len_arg(uint32_t n, bool alone)
 // 2^32, so its low word compares alone (a shorter compare).
 const char* const k_xfer_test = "if (__builtin_expect(g_psx_cyc_batch >= (uint32_t)b.dl || --tk == 0, 0)) {";
 
-void check(Body& r, const std::string& target, const std::string& len)
+void check(Body& r, const std::string& target, const std::string& len, const std::string& taken = "")
 {
     r.line(k_xfer_test);
     r.line("    b.tk = tk;");
@@ -1338,6 +1343,10 @@ void check(Body& r, const std::string& target, const std::string& len)
     r.line("    tk = b.tk;");
     r.line("    if (pf & PSX_BODY_LEAVE)");
     r.line("        goto epilogue_done;");
+    if (!taken.empty()) {
+        r.line("    if (c)");
+        r.line("        " + taken);
+    }
     r.line("}");
 }
 
@@ -1500,12 +1509,19 @@ void emit_transfer(Body& r, const CgInsn& in)
         r.line("const bool c = " + cg_branch_condition(in) + ";");
         const bool call = in.flow == CgFlow::BranchLink;
         const uint32_t lt = call ? 0u : slice_len(r, in.target), ln = slice_len(r, next);
+        // a block's branch back to its own start goes to its copy for the
+        // later passes (again_block), after the transfer's full path (the
+        // devices served) to the block itself
+        const bool again = !call && in.pc == r.again_end && in.target == r.again_head;
         check(r, "c ? " + r.run(in.target) + " : " + r.run(next),
-              lt == ln ? len_arg(lt, true) : "c ? " + len_arg(lt, false) + " : " + len_arg(ln, false));
+              lt == ln ? len_arg(lt, true) : "c ? " + len_arg(lt, false) + " : " + len_arg(ln, false),
+              again ? "goto " + cg_label(in.target) + ";" : "");
         r.line("if (c) {");
         r.ind += "    ";
         if (call)
             leave_call(r, r.run(in.target), next);
+        else if (again)
+            r.line("goto N" + cg_label(in.target) + ";");
         else
             continue_at(r, in.target);
         r.ind.resize(r.ind.size() - 4);
@@ -1998,6 +2014,97 @@ void emit_loop_passes(Body& r, const std::vector<LoopBlock>& chain)
     r.line("}");
 }
 
+// A block at a that loops on itself by a branch at its end (its pc in
+// *branch), which nothing else enters past its start, with no call, trap
+// or system call and nothing that moves the cache's isolation. A pass
+// through it fetched every line of it, and none of them can leave the
+// guest's cache before the next pass: the block is far smaller than the
+// cache, so no two of its lines share a slot, and only a store while the
+// cache is isolated writes the tags. Its later passes run a copy of it
+// without fetch checks; with the cache isolated the body's word is not
+// the one its runs expect, so each of them is walked (timed apart, its
+// fetches with it) in the copy as in the block.
+bool again_block(const Body& r, uint32_t a, uint32_t* branch)
+{
+    if (r.bios() || r.p->form.overlay || r.alias)
+        return false;
+    auto plain = [](const CgInsn& in) {
+        return in.op != CgOp::Mtc0 && in.op != CgOp::Rfe && in.op != CgOp::Syscall && in.op != CgOp::Break &&
+               in.op != CgOp::Invalid && in.op != CgOp::CopAbsent && in.flow != CgFlow::Trap;
+    };
+    for (uint32_t x = a; r.inside(x) && x - a < 4u * 64u; x += 4) {
+        if (x != a && r.starts.count(x) != 0)
+            return false;
+        const CgInsn in = r.at(x);
+        if (!plain(in))
+            return false;
+        if (!cg_is_transfer(in))
+            continue;
+        if (in.flow != CgFlow::Branch || in.target != a || !r.inside(x + 4) || r.starts.count(x + 4) != 0)
+            return false;
+        const CgInsn ds = r.at(x + 4);
+        if (!plain(ds) || cg_is_transfer(ds))
+            return false;
+        *branch = x;
+        return true;
+    }
+    return false;
+}
+
+// The copy of the block again_block found, after the block: its text
+// from its label on, the fetch checks dropped and its own labels renamed
+// (the block's own as N plus its label, which its branch back names).
+void emit_again_copy(Body& r)
+{
+    r.skip_close();
+    const std::string head = cg_label(r.again_head);
+    const size_t from = r.out.rfind("\n" + head + ":\n");
+    if (from == std::string::npos)
+        throw std::logic_error("a looping block's label is missing at " + cg_hex8(r.again_head));
+    std::vector<std::string> lines;
+    for (size_t p = from + 1; p < r.out.size();) {
+        const size_t e = r.out.find('\n', p);
+        lines.push_back(r.out.substr(p, e - p));
+        p = e + 1;
+    }
+    const std::string suffix = "_n" + std::to_string(r.agains++);
+    std::set<std::string> own;
+    for (const std::string& l : lines)
+        if (l.size() > 1 && l.back() == ':' && l.find_first_of(" \t") == std::string::npos && l != head + ":")
+            own.insert(l.substr(0, l.size() - 1));
+    std::string copy;
+    for (size_t i = 0; i < lines.size(); i++) {
+        const std::string& l = lines[i];
+        const size_t t = l.find_first_not_of(' ');
+        if (l.find("g_psx_icache_tv[") != std::string::npos && t != std::string::npos &&
+            l.compare(t, 20, "if (__builtin_expect") == 0) {
+            i++; // the check's miss call
+            continue;
+        }
+        if (l.find("g_psx_icache_tv[") != std::string::npos)
+            throw std::logic_error("a fetch check of another shape in a looping block at " + cg_hex8(r.again_head));
+        if (l == head + ":") {
+            copy += "N" + l + "\n";
+            continue;
+        }
+        if (!l.empty() && l.back() == ':' && own.count(l.substr(0, l.size() - 1))) {
+            copy += l.substr(0, l.size() - 1) + suffix + ":\n";
+            continue;
+        }
+        std::string m = l;
+        const size_t g = m.find("goto ");
+        if (g != std::string::npos) {
+            const size_t e = m.find(';', g);
+            const std::string to = m.substr(g + 5, e - g - 5);
+            if (own.count(to))
+                m = m.substr(0, g + 5) + to + suffix + m.substr(e);
+        }
+        copy += m + "\n";
+    }
+    r.out += copy;
+    r.again_head = ~0u;
+}
+
 void emit_blocks(Body& r)
 {
     bool open = false;    // the previous code can run into the next address
@@ -2040,6 +2147,11 @@ void emit_blocks(Body& r)
                         in_loop.insert(b.a);
                 }
             }
+            uint32_t branch = 0;
+            if (!in_loop.count(a) && again_block(r, a, &branch)) {
+                r.again_head = a;
+                r.again_end = branch;
+            }
         } else if (!open) {
             // code no transfer reaches (data decoded as code, or dead code): its own block
             r.starts.insert(a);
@@ -2053,6 +2165,8 @@ void emit_blocks(Body& r)
             // off a run
             const CgInsn in = r.at(a);
             emit_instruction(r, a, fetch_first);
+            if (a == r.again_end && r.again_head != ~0u)
+                emit_again_copy(r);
             sys = in.op == CgOp::Syscall;
             cls = class_after(in, cls);
             open = in.flow != CgFlow::Trap && !cg_is_transfer(in);
@@ -2061,6 +2175,8 @@ void emit_blocks(Body& r)
         }
         const CgInsn in = r.at(a);
         emit_instruction(r, a, start);
+        if (a == r.again_end && r.again_head != ~0u)
+            emit_again_copy(r);
         if (cg_is_transfer(in)) {
             open = false;
             a += r.inside(a + 4) && r.starts.count(a + 4) ? 4 : 8;

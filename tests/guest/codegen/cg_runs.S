@@ -9,7 +9,8 @@
 # the callee's last load still holds free cycles, return points whose runs
 # take such free cycles from the shadow callees usually return in,
 # loads of mixed widths off one base (in RAM, in the scratchpad, one
-# misaligned), stores right after the cache is isolated, code the program copies and
+# misaligned), stores right after the cache is isolated, a block that
+# loops on itself (with the cache isolated too), code the program copies and
 # runs, code patched by a store beside another off one base, a
 # function that starts in another's delay slot, and a switch whose table
 # the program changes between two runs.
@@ -191,6 +192,47 @@ loop3:
         lw      $t7, 0x154($s0)
         addu    $v0, $v0, $t6
         addu    $v0, $v0, $t7
+        # a block that loops on itself: its later passes skip the fetch
+        # checks (the pass before fetched each of its lines); the same with
+        # the cache isolated in tag test mode, where each pass's store in its
+        # last line puts another tag in the slot of its first line, which
+        # every pass then misses again
+        li      $t1, 30
+        .balign 16
+7:      addiu   $t1, $t1, -1
+        xor     $t2, $v0, $t1
+        addu    $v0, $v0, $t2
+        sll     $t2, $t2, 3
+        subu    $v0, $v0, $t2
+        srl     $t6, $v0, 5
+        addu    $v0, $v0, $t6
+        sra     $t6, $t2, 2
+        xor     $v0, $v0, $t6
+        bne     $t1, $zero, 7b
+        addu    $v0, $v0, $t1
+        lui     $t8, 0xFFFE
+        lw      $t9, 0x130($t8)              # the cache control as it stands
+        li      $t6, 0x804                   # tag test mode
+        sw      $t6, 0x130($t8)
+        la      $t7, 8f
+        mfc0    $t3, $12
+        lui     $t4, 0x0001
+        or      $t4, $t3, $t4
+        li      $t1, 12
+        mtc0    $t4, $12
+        nop
+        .balign 16
+8:      addiu   $t1, $t1, -1
+        addu    $v0, $v0, $t1
+        xor     $t2, $v0, $t1
+        sll     $t2, $t2, 1
+        addu    $v0, $v0, $t2
+        sw      $zero, 0x1000($t7)           # the first line's slot, another tag
+        bne     $t1, $zero, 8b
+        nop
+        mtc0    $t3, $12
+        nop
+        sw      $t9, 0x130($t8)
         # code copied to a page of its own and run there by the interpreter,
         # then patched by two stores off one base whose first lands in a
         # plain page: the far one is in the code page and must be seen
