@@ -2058,11 +2058,13 @@ void emit_again_copy(Body& r)
 {
     r.skip_close();
     const std::string head = cg_label(r.again_head);
-    const size_t from = r.out.rfind("\n" + head + ":\n");
+    // the label starts a line, or the body's code (the function's entry)
+    const size_t at = r.out.rfind("\n" + head + ":\n");
+    const size_t from = at != std::string::npos ? at + 1 : r.out.compare(0, head.size() + 2, head + ":\n") == 0 ? 0 : at;
     if (from == std::string::npos)
         throw std::logic_error("a looping block's label is missing at " + cg_hex8(r.again_head));
     std::vector<std::string> lines;
-    for (size_t p = from + 1; p < r.out.size();) {
+    for (size_t p = from; p < r.out.size();) {
         const size_t e = r.out.find('\n', p);
         lines.push_back(r.out.substr(p, e - p));
         p = e + 1;
