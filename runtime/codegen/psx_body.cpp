@@ -940,6 +940,12 @@ uint32_t psx_body_resume(CPUState* ctx, PsxBody* b, uint32_t pf)
 
 uint32_t psx_body_refresh(CPUState* ctx, PsxBody* b, uint32_t pf) { return refresh(ctx, b, pf); }
 
+uint32_t psx_body_refresh_line(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t next)
+{
+    pf = refresh(ctx, b, pf);
+    return psx_icache_line_gone(next) ? pf | PSX_BODY_LEAVE : pf;
+}
+
 void psx_body_address_error(CPUState* ctx, uint32_t a, uint32_t code, uint32_t pc, uint32_t in_slot, uint32_t next)
 {
     ctx->cop0[PSX_COP0_BADVADDR] = a;

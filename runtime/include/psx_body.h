@@ -382,6 +382,10 @@ PSX_BODY_COLD uint32_t psx_body_resume(CPUState* ctx, PsxBody* b, uint32_t pf);
 /* pf after a call out: its bits read again, the walk bit and the class
    kept; dl as they allow. */
 PSX_BODY_COLD uint32_t psx_body_refresh(CPUState* ctx, PsxBody* b, uint32_t pf);
+/* psx_body_refresh after a store off the plain path, next the word after
+   it in its line: PSX_BODY_LEAVE set too where psx_icache_line_gone(next),
+   and the body leaves there, for the interpreter to fetch those words. */
+PSX_BODY_COLD uint32_t psx_body_refresh_line(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t next);
 /* The class of the load-delay state in ctx. */
 uint32_t psx_body_ld_class(const CPUState* ctx);
 /* A run's point where something must be timed apart (at: PSX_RUN_AT): the

@@ -964,6 +964,22 @@ PSX_TIMING_FAST int psx_cyc_walk_all(CPUState* ctx, const uint8_t* c)
 /* Whether stores go to the cache's tags (the status register isolates it). */
 PSX_TIMING_FAST int psx_cache_isolated(void) { return g_memory_sr_ptr != 0 && (*g_memory_sr_ptr & 0x10000u) != 0; }
 
+/* After a store, at pc the next word of the store's line: 1 where pc or a
+   later word of its line would miss now. Only a store with the cache
+   isolated writes tags (of the line it runs in too), and uncached fetches
+   read none. */
+PSX_TIMING_FAST int psx_icache_line_gone(uint32_t pc)
+{
+    if (!psx_cache_isolated() || pc >= 0xA0000000u || !psx_icache_enabled())
+        return 0;
+    for (;; pc += 4) {
+        if (!psx_icache_hit(pc))
+            return 1;
+        if ((pc & 15u) == 12u)
+            return 0;
+    }
+}
+
 /* The events before e timed into ctx one by one (an access leaves the run). */
 PSX_TIMING_CALL uint32_t psx_cyc_walk_sync(CPUState* ctx, const PsxCycEvent* ev, uint32_t e, uint32_t w)
 {

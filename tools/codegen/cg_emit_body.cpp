@@ -974,7 +974,21 @@ void effect_in_run(Body& r, const CgInsn& in)
             address_error("a & " + std::to_string(align) + "u", true);
         r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
         r.line("        " + call);
-        r.line("        " + std::string(k_refresh));
+        // with the cache isolated a store can write the tags of the line it
+        // runs in: its next words, which no fetch point of this code checks,
+        // are then fetched again by the interpreter (every count and cycle
+        // up to here is the store's sync, as at an exception)
+        if (!r.bios() && !r.in_slot && ((in.pc + 4u) & 15u) != 0) {
+            const std::string next = r.run(in.pc + 4u);
+            r.line("        pf = psx_body_refresh_line(ctx, &b, pf, " + next + ");");
+            r.line("        if (__builtin_expect((pf & PSX_BODY_LEAVE) != 0, 0)) {");
+            r.line("            " + std::string(k_tick_out));
+            r.line("            ctx->pc = " + next + ";");
+            r.line("            goto epilogue_done;");
+            r.line("        }");
+        } else {
+            r.line("        " + std::string(k_refresh));
+        }
         // the plain way left this store (defer) or the earlier ones
         // (narrow) to be counted later
         if (defer || (narrow && n != 0))

@@ -74,6 +74,18 @@ void emit_effect(Plain& r, const CgInsn& in)
     };
     // acc is an accessor member (ctx->acc) or, for the narrow stores that
     // hand the whole register to the bus, a function taking ctx first
+    // a store with the cache isolated can write the tags of the line it
+    // runs in: its next words, which no fetch here checks, are then
+    // fetched by the interpreter
+    auto line_gone = [&]() {
+        if (r.bios() || r.in_slot || ((in.pc + 4u) & 15u) == 0 || r.p->form.uncached)
+            return;
+        const std::string next = r.run(in.pc + 4u);
+        r.line("if (__builtin_expect(psx_icache_line_gone(" + next + "), 0)) {");
+        r.line("    ctx->pc = " + next + ";");
+        r.line("    goto epilogue;");
+        r.line("}");
+    };
     auto store = [&](const std::string& acc, const std::string& val, unsigned align) {
         const bool fn = acc.rfind("psx_", 0) == 0;
         auto call = [&](const std::string& a) { return fn ? acc + "(ctx, " + a + ", " + val + ");" : "ctx->" + acc + "(" + a + ", " + val + ");"; };
@@ -91,10 +103,12 @@ void emit_effect(Plain& r, const CgInsn& in)
             r.line("    g_debug_last_store_pc = " + r.run(in.pc) + ";");
             r.line("    " + call("a"));
             r.line("}");
+            line_gone();
             return;
         }
         r.line("g_debug_last_store_pc = " + r.run(in.pc) + ";");
         r.line(call(addr_expr(in)));
+        line_gone();
     };
     std::string value;
     unsigned dest = 0;

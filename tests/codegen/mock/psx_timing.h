@@ -26,6 +26,8 @@ static inline uint16_t psx_cyc_load_half(CPUState* ctx, uint32_t a, uint32_t des
     return (uint16_t)cg_mock_load(ctx, "load_half", a, dest, mask);
 }
 static inline void psx_cyc_batch_flush(void) { cg_mock_flush(); }
+// the mock machine has no cache to isolate: no store moves a tag
+static inline int psx_icache_line_gone(uint32_t) { return 0; }
 static inline void psx_cyc_bb_defer_end(void) { cg_mock_defer_end(); }
 
 // The inline multiply/divide timing forwards to the traced calls.

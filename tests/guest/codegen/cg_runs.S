@@ -230,6 +230,18 @@ loop3:
         sw      $zero, 0x1000($t7)           # the first line's slot, another tag
         bne     $t1, $zero, 8b
         nop
+        # the same store in the line it runs in: the line's next words are
+        # fetched again, each pass
+        la      $a3, 9f
+        li      $t1, 12
+        .balign 16
+9:      addiu   $t1, $t1, -1
+        sw      $zero, 0x1000($a3)           # this line's own slot
+        addu    $v0, $v0, $t1
+        xor     $t2, $v0, $t1
+        sll     $t2, $t2, 1
+        bne     $t1, $zero, 9b
+        addu    $v0, $v0, $t2
         mtc0    $t3, $12
         nop
         sw      $t9, 0x130($t8)
