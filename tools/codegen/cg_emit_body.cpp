@@ -838,6 +838,27 @@ const char* const k_refresh_next = "pf = psx_body_refresh(ctx, &b, pf + 0x10000u
 // paths that run guest code of their own hand the interrupt code its tick
 // counter first and leave through the epilogue's end
 const char* const k_tick_out = "g_psx_irq_hot.fast_maintenance = b.fmr - tk;";
+
+// After a store off the plain path: with the cache isolated it can write
+// the tags of the line it runs in, whose next words no fetch point of this
+// code checks (a block start after a store checks its own); where one of
+// them would miss, the body leaves at the next one for the interpreter to
+// fetch them. Every count and cycle up to here is the store's sync, as at
+// an exception.
+void refresh_after_store(Body& r, uint32_t pc, const std::string& ind)
+{
+    const std::string next = !r.in_slot && ((pc + 4u) & 15u) != 0 ? r.run(pc + 4u) : "";
+    if (r.bios() || next.empty()) {
+        r.line(ind + k_refresh);
+        return;
+    }
+    r.line(ind + "pf = psx_body_refresh_line(ctx, &b, pf, " + next + ");");
+    r.line(ind + "if (__builtin_expect((pf & PSX_BODY_LEAVE) != 0, 0)) {");
+    r.line(ind + "    " + k_tick_out);
+    r.line(ind + "    ctx->pc = " + next + ";");
+    r.line(ind + "    goto epilogue_done;");
+    r.line(ind + "}");
+}
 // the body's exits: the running body back to the one it started under
 const char* const k_body_back = "g_psx_body_cur = b.prev;";
 
@@ -974,21 +995,7 @@ void effect_in_run(Body& r, const CgInsn& in)
             address_error("a & " + std::to_string(align) + "u", true);
         r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
         r.line("        " + call);
-        // with the cache isolated a store can write the tags of the line it
-        // runs in: its next words, which no fetch point of this code checks,
-        // are then fetched again by the interpreter (every count and cycle
-        // up to here is the store's sync, as at an exception)
-        if (!r.bios() && !r.in_slot && ((in.pc + 4u) & 15u) != 0) {
-            const std::string next = r.run(in.pc + 4u);
-            r.line("        pf = psx_body_refresh_line(ctx, &b, pf, " + next + ");");
-            r.line("        if (__builtin_expect((pf & PSX_BODY_LEAVE) != 0, 0)) {");
-            r.line("            " + std::string(k_tick_out));
-            r.line("            ctx->pc = " + next + ";");
-            r.line("            goto epilogue_done;");
-            r.line("        }");
-        } else {
-            r.line("        " + std::string(k_refresh));
-        }
+        refresh_after_store(r, in.pc, "        ");
         // the plain way left this store (defer) or the earlier ones
         // (narrow) to be counted later
         if (defer || (narrow && n != 0))
@@ -1307,7 +1314,7 @@ void effect_off_run(Body& r, const CgInsn& in)
         step(in.mask);
         r.line("g_debug_last_store_pc = " + cg_k(in.pc) + ";");
         r.line(std::string(in.op == CgOp::Swl ? "psx_swl" : "psx_swr") + "(ctx, " + addr_expr(in) + ", " + rt + ");");
-        r.line(k_refresh);
+        refresh_after_store(r, in.pc, "");
         return;
     default: {
         // handlers that run guest code get the tick counter first; after a

@@ -78,9 +78,9 @@ void emit_effect(Plain& r, const CgInsn& in)
     // runs in: its next words, which no fetch here checks, are then
     // fetched by the interpreter
     auto line_gone = [&]() {
-        if (r.bios() || r.in_slot || ((in.pc + 4u) & 15u) == 0 || r.p->form.uncached)
+        const std::string next = !r.in_slot && ((in.pc + 4u) & 15u) != 0 ? r.run(in.pc + 4u) : "";
+        if (r.bios() || next.empty() || r.p->form.uncached)
             return;
-        const std::string next = r.run(in.pc + 4u);
         r.line("if (__builtin_expect(psx_icache_line_gone(" + next + "), 0)) {");
         r.line("    ctx->pc = " + next + ";");
         r.line("    goto epilogue;");
@@ -159,6 +159,7 @@ void emit_effect(Plain& r, const CgInsn& in)
         step(r, in.mask);
         r.line("g_debug_last_store_pc = " + cg_k(in.pc) + ";");
         r.line(std::string(in.op == CgOp::Swl ? "psx_swl" : "psx_swr") + "(ctx, " + addr_expr(in) + ", " + rt + ");");
+        line_gone();
         break;
     default: cg_emit_system_effect(r, in, r.in_slot, [&](uint32_t mask) { step(r, mask); }); break;
     }

@@ -230,18 +230,11 @@ loop3:
         sw      $zero, 0x1000($t7)           # the first line's slot, another tag
         bne     $t1, $zero, 8b
         nop
-        # the same store in the line it runs in: the line's next words are
-        # fetched again, each pass
-        la      $a3, 9f
-        li      $t1, 12
-        .balign 16
-9:      addiu   $t1, $t1, -1
-        sw      $zero, 0x1000($a3)           # this line's own slot
-        addu    $v0, $v0, $t1
-        xor     $t2, $v0, $t1
-        sll     $t2, $t2, 1
-        bne     $t1, $zero, 9b
-        addu    $v0, $v0, $t2
+        # the same store in the line it runs in, in a function of its own
+        # (the interpreter runs the rest of it once its line is fetched
+        # again)
+        jal     tagself
+        nop
         mtc0    $t3, $12
         nop
         sw      $t9, 0x130($t8)
@@ -390,6 +383,22 @@ sw_c3:  jr      $ra
         li      $a1, 13
 1:      jr      $ra
         li      $a1, 99
+
+# a store with the cache isolated in tag test mode into the slot of its
+# own line: that line's next words are fetched again, each pass
+tagself:
+        la      $a3, 9f
+        li      $t1, 12
+        .balign 16
+9:      addiu   $t1, $t1, -1
+        sw      $zero, 0x1000($a3)           # this line's own slot
+        addu    $v0, $v0, $t1
+        xor     $t2, $v0, $t1
+        sll     $t2, $t2, 1
+        bne     $t1, $zero, 9b
+        addu    $v0, $v0, $t2
+        jr      $ra
+        nop
 
 leaf:
         lw      $t1, 0x108($s0)
