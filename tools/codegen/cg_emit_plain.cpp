@@ -72,8 +72,6 @@ void emit_effect(Plain& r, const CgInsn& in)
         else
             r.line("(void)" + c + ";");
     };
-    // acc is an accessor member (ctx->acc) or, for the narrow stores that
-    // hand the whole register to the bus, a function taking ctx first
     // a store with the cache isolated can write the tags of the line it
     // runs in: its next words, which no fetch here checks, are then
     // fetched by the interpreter
@@ -86,6 +84,8 @@ void emit_effect(Plain& r, const CgInsn& in)
         r.line("    goto epilogue;");
         r.line("}");
     };
+    // acc is an accessor member (ctx->acc) or, for the narrow stores that
+    // hand the whole register to the bus, a function taking ctx first
     auto store = [&](const std::string& acc, const std::string& val, unsigned align) {
         const bool fn = acc.rfind("psx_", 0) == 0;
         auto call = [&](const std::string& a) { return fn ? acc + "(ctx, " + a + ", " + val + ");" : "ctx->" + acc + "(" + a + ", " + val + ");"; };
