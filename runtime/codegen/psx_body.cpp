@@ -1036,10 +1036,11 @@ uint32_t psx_body_miss_k3(uint32_t pf, uint32_t p) { return line_miss<3, 0u>(g_p
 #if defined(__x86_64__) && defined(__ELF__) && defined(__PIE__) && defined(__GNUC__) && !defined(__clang__)
 // The short entries in the bodies' own convention (psx_body.h's
 // psx_body_pt_lead_s0 ...): line_miss's usual taken path in asm, pf in and
-// out in edi, the point in esi, no register but rdx, rsi and xmm0
-// touched. Every other case goes to the C++ entry of the same point, which
-// tests again and takes it; its call saves the rest of the caller-saved
-// registers the convention keeps.
+// out in edi, the point in esi, the body's batch in and out in ecx, no
+// register but rdx, rsi and xmm0 touched. Every other case goes to the C++
+// entry of the same point, which tests again and takes it, with the batch
+// in the global; its call saves the rest of the caller-saved registers the
+// convention keeps.
 static_assert(offsetof(PsxBody, dl) == 0, "the entries read dl at the body's address");
 static_assert(PSX_BODY_MISS_AT == 0x40000000u && ShortForm<0, 0u>::kSet == 0x3Fu && PSX_BODY_SHORT_I == 64u,
               "the entries' constants");
@@ -1089,7 +1090,7 @@ __attribute__((used, noinline)) static void reg_entries()
         // a carry out of 32 is beyond any dl
         "    shrl $27, %%esi\n"
         "    addl $7-\\w, %%esi\n"
-        "    addl g_psx_cyc_batch(%%rip), %%esi\n"
+        "    addl %%ecx, %%esi\n"
         "    jc 9f\n"
         "    movq g_psx_body_cur(%%rip), %%rdx\n"
         "    cmpq (%%rdx), %%rsi\n"
@@ -1123,11 +1124,13 @@ __attribute__((used, noinline)) static void reg_entries()
         "    andl $0xFF0, %%esi\n"
         "    leaq g_psx_icache_tv(%%rip), %%rdx\n"
         "    movups %%xmm0, (%%rdx,%%rsi)\n"
-        "    addl $7-\\w, g_psx_cyc_batch(%%rip)\n"
+        "    addl $7-\\w, %%ecx\n"
         "    ret\n"
         // the C++ entry with the point as it came, on a stack aligned here
-        // (the call site's alignment is the compiler's, unseen by it)
+        // (the call site's alignment is the compiler's, unseen by it), and
+        // the batch through the global, which it reads and writes
         "9:  movd %%xmm0, %%esi\n"
+        "    movl %%ecx, g_psx_cyc_batch(%%rip)\n"
         "    pushq %%rbp\n"
         "    movq %%rsp, %%rbp\n"
         "    andq $-16, %%rsp\n"
@@ -1179,6 +1182,7 @@ __attribute__((used, noinline)) static void reg_entries()
         "    popq %%rax\n"
         "    movq %%rbp, %%rsp\n"
         "    popq %%rbp\n"
+        "    movl g_psx_cyc_batch(%%rip), %%ecx\n"
         "    ret\n"
         ".size psx_body_reg_\\name, .-psx_body_reg_\\name\n"
         ".popsection\n"

@@ -553,30 +553,41 @@ uint32_t psx_body_mul_read(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t mask
 #endif
 
 /* The short points' calls as the bodies make them (psx_body_pt_lead_s0
-   ...). On x86-64 the call is an asm one to an entry of its own
-   convention (psx_body_reg_lead_s0 ...): pf in and out in edi, the point
-   in esi, and rdx, rsi and xmm0 the only ones lost. A fetch point comes
-   every few instructions, so an ordinary call's loss of all the
-   caller-saved registers shaped the whole body's allocation, and pf came
-   back in eax to be moved. (Naming all the vector registers lost, which
-   the bodies hardly use, cost a tenth more compile time.) The asm call is hidden from the
-   compiler, which so may hold a value in the red zone below the stack
-   pointer that the call pushes over: only code built without one
-   (PSX_BODY_NO_RED_ZONE, with -mno-red-zone) uses it. */
+   ...), with the body's batch bt (the bodies keep g_psx_cyc_batch in a
+   local, stored back only around the calls that may move it). On x86-64
+   the call is an asm one to an entry of its own convention
+   (psx_body_reg_lead_s0 ...): pf in and out in edi, the point in esi, the
+   batch in and out in ecx, and rdx, rsi and xmm0 the only ones lost. A
+   fetch point comes every few instructions, so an ordinary call's loss of
+   all the caller-saved registers shaped the whole body's allocation, and
+   pf came back in eax to be moved; the batch in memory made every block's
+   charge wait on the last one's store. (Naming all the vector registers
+   lost, which the bodies hardly use, cost a tenth more compile time.) The
+   asm call is hidden from the compiler, which so may hold a value in the
+   red zone below the stack pointer that the call pushes over: only code
+   built without one (PSX_BODY_NO_RED_ZONE, with -mno-red-zone) uses it. */
+#ifdef __cplusplus
 #if defined(__x86_64__) && defined(__ELF__) && defined(__PIE__) && defined(__OPTIMIZE__) && defined(__GNUC__) && \
     !defined(__clang__) && defined(PSX_BODY_NO_RED_ZONE)
 #define PSX_BODY_PT(name)                                                                                      \
-    static inline __attribute__((always_inline)) uint32_t psx_body_pt_##name(uint32_t pf, uint32_t p)        \
+    static inline __attribute__((always_inline)) uint32_t psx_body_pt_##name(uint32_t pf, uint32_t p,         \
+                                                                            uint32_t& bt)                     \
     {                                                                                                          \
         __asm__ volatile("call psx_body_reg_" #name                                                            \
-                         : "+D"(pf), "+S"(p)                                                                   \
+                         : "+D"(pf), "+S"(p), "+c"(bt)                                                         \
                          :                                                                                     \
-                         : "rdx", "xmm0", "cc", "memory");                                              \
+                         : "rdx", "xmm0", "cc", "memory");                                                     \
         return pf;                                                                                             \
     }
 #else
 #define PSX_BODY_PT(name)                                                                                      \
-    static inline uint32_t psx_body_pt_##name(uint32_t pf, uint32_t p) { return psx_body_##name(pf, p); }
+    static inline uint32_t psx_body_pt_##name(uint32_t pf, uint32_t p, uint32_t& bt)                         \
+    {                                                                                                          \
+        g_psx_cyc_batch = bt;                                                                                  \
+        pf = psx_body_##name(pf, p);                                                                           \
+        bt = g_psx_cyc_batch;                                                                                  \
+        return pf;                                                                                             \
+    }
 #endif
 #define PSX_BODY_PT_4(kind, form) \
     PSX_BODY_PT(kind##_##form##0) PSX_BODY_PT(kind##_##form##1) PSX_BODY_PT(kind##_##form##2) PSX_BODY_PT(kind##_##form##3)
@@ -584,5 +595,6 @@ PSX_BODY_PT_4(lead, s) PSX_BODY_PT_4(lead, k) PSX_BODY_PT_4(keep, s) PSX_BODY_PT
 PSX_BODY_PT_4(mark, s) PSX_BODY_PT_4(mark, k) PSX_BODY_PT_4(miss, s) PSX_BODY_PT_4(miss, k)
 #undef PSX_BODY_PT_4
 #undef PSX_BODY_PT
+#endif /* __cplusplus */
 
 #endif /* PSX_BODY_H */

@@ -45,17 +45,26 @@ void clean_state(CPUState* ctx)
 }
 
 // The bodies' call of a short entry (psx_body_pt_lead_s0 ...) for each
-// C++ one.
+// C++ one, with the batch in a local as the bodies keep it (in and out of
+// the call in a register) and the global brought up to date around it.
+#define PT_CALL(name)                                                                                          \
+    [](uint32_t pf, uint32_t p) {                                                                              \
+        uint32_t bt = g_psx_cyc_batch;                                                                         \
+        g_psx_cyc_batch = ~bt; /* the call reads the batch from bt alone */                                    \
+        pf = psx_body_pt_##name(pf, p, bt);                                                                    \
+        g_psx_cyc_batch = bt;                                                                                  \
+        return pf;                                                                                             \
+    }
 #define PT_4(kind, form)                                                                                       \
-    {psx_body_##kind##_##form##0, psx_body_pt_##kind##_##form##0},                                             \
-        {psx_body_##kind##_##form##1, psx_body_pt_##kind##_##form##1},                                         \
-        {psx_body_##kind##_##form##2, psx_body_pt_##kind##_##form##2},                                         \
-        {psx_body_##kind##_##form##3, psx_body_pt_##kind##_##form##3}
+    {psx_body_##kind##_##form##0, PT_CALL(kind##_##form##0)}, {psx_body_##kind##_##form##1, PT_CALL(kind##_##form##1)}, \
+        {psx_body_##kind##_##form##2, PT_CALL(kind##_##form##2)},                                              \
+        {psx_body_##kind##_##form##3, PT_CALL(kind##_##form##3)}
 const struct {
     ShortEntry entry, pt;
 } kPointCalls[] = {PT_4(lead, s), PT_4(lead, k), PT_4(keep, s), PT_4(keep, k),
                    PT_4(mark, s), PT_4(mark, k), PT_4(miss, s), PT_4(miss, k)};
 #undef PT_4
+#undef PT_CALL
 
 // The entry itself and, for a short one, the bodies' call of it.
 std::vector<std::pair<std::string, ShortEntry>> short_calls(const Case& c)
@@ -318,10 +327,11 @@ TEST(BodyMiss, TheCleanClassHasItsSlotOnAnEmptyEntry)
 #if defined(__x86_64__) && defined(__ELF__) && defined(__PIE__) && defined(__GNUC__) && !defined(__clang__)
 extern "C" void psx_body_reg_lead_s0();
 
-// The bodies' convention gives up rdx, rsi and xmm0 alone: the taken miss
-// and the full way (a word the run does not expect, its line held) both
-// keep rax, rcx, r8-r11 and the other vector registers, which an ordinary
-// call loses.
+// The bodies' convention gives up rdx, rsi and xmm0 alone and carries the
+// batch in ecx: the taken miss and the full way (a word the run does not
+// expect, its line held) both keep rax, r8-r11 and the other vector
+// registers, which an ordinary call loses; the taken miss leaves the global
+// batch alone, the full way brings it up to the batch it returns.
 TEST(BodyMiss, TheBodiesCallKeepsTheRegistersItDoesNotName)
 {
     const int32_t active = g_psx_icache_active;
@@ -338,12 +348,12 @@ TEST(BodyMiss, TheBodiesCallKeepsTheRegistersItDoesNotName)
         if (!taken)
             g_psx_icache_tv[(pc >> 2) & 0x3FFu] = pc;
         g_psx_icache_active = 1;
-        g_psx_cyc_batch = 3u;
+        g_psx_cyc_batch = 99u;
         PsxBody b = {1000u, 0, 0, 0, ctx.get(), nullptr};
         PsxBody* const running = g_psx_body_cur;
         g_psx_body_cur = &b;
         const uint32_t pf_in = taken ? expect : expect | PSX_BODY_WALK;
-        register uint64_t rax asm("rax") = 0x1111111111111111ull, rcx asm("rcx") = 0xCCCCCCCCCCCCCCCCull,
+        register uint64_t rax asm("rax") = 0x1111111111111111ull, rcx asm("rcx") = 0xCCCCCCCC00000003ull,
                                          r8 asm("r8") = 0x8888888888888888ull,
                                          r9 asm("r9") = 0x9999999999999999ull, r10 asm("r10") = 0xAAAAAAAAAAAAAAAAull,
                                          r11 asm("r11") = 0xBBBBBBBBBBBBBBBBull;
@@ -354,17 +364,18 @@ TEST(BodyMiss, TheBodiesCallKeepsTheRegistersItDoesNotName)
                        "+x"(x15)
                      :
                      : "rdx", "xmm0", "cc", "memory");
-        const uint64_t kept[] = {rax, rcx, r8, r9, r10, r11};
+        const uint64_t kept[] = {rax, r8, r9, r10, r11}, batch_out = rcx;
+        EXPECT_EQ(batch_out, taken ? 3u + 7u : 3u);
         const double kept_x1 = x1, kept_x15 = x15;
         EXPECT_EQ(kept_x1, 1.5);
         EXPECT_EQ(kept_x15, -2.25);
         g_psx_body_cur = running;
         EXPECT_EQ(pf, pf_in);
-        EXPECT_EQ(g_psx_cyc_batch, taken ? 3u + 7u : 3u);
+        EXPECT_EQ(g_psx_cyc_batch, taken ? 99u : 3u);
         EXPECT_EQ(g_psx_icache_tv[(pc >> 2) & 0x3FFu], pc);
-        const uint64_t want[] = {0x1111111111111111ull, 0xCCCCCCCCCCCCCCCCull, 0x8888888888888888ull,
-                                 0x9999999999999999ull, 0xAAAAAAAAAAAAAAAAull, 0xBBBBBBBBBBBBBBBBull};
-        for (int r = 0; r < 6; r++)
+        const uint64_t want[] = {0x1111111111111111ull, 0x8888888888888888ull, 0x9999999999999999ull,
+                                 0xAAAAAAAAAAAAAAAAull, 0xBBBBBBBBBBBBBBBBull};
+        for (int r = 0; r < 5; r++)
             EXPECT_EQ(kept[r], want[r]) << "register " << r;
     }
     g_psx_icache_active = active;

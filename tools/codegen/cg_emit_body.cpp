@@ -12,6 +12,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "cg_batch_local.h"
 #include "cg_emit_forms.h"
 #include "cg_line_held.h"
 #include "cg_run.h"
@@ -806,7 +807,8 @@ void fetch_in_run(Body& r, uint32_t a)
         // a short point by its call in the bodies' own convention
         // (psx_body_pt_lead_s0 ...: psx_body.h)
         r.line("    " + mark + "pf = psx_body_" + (short_form ? "pt_" : "") + entry + form +
-               std::to_string((pc >> 2) & 3u) + "(pf, " + p + ")" + unit_fix_of(r, i) + ";");
+               std::to_string((pc >> 2) & 3u) + "(pf, " + p + (short_form ? ", bt" : "") + ")" + unit_fix_of(r, i) +
+               ";");
     } else if (r.cur.kind[i] != 0 && pc <= 0x9FFFFFFFu) {
         r.line("if (__builtin_expect(" + tag + ", 0))");
         r.line("    " + mark + "pf = " + (r.cur.kind[i] == 1 ? "psx_body_lead_b" : "psx_body_miss_b") + "(&b, pf, " +
@@ -2344,7 +2346,7 @@ std::string cg_emit_main_body(const CgProgram& p, const CgFunction& f)
     s += entry_slice(r, f.entry, "    ");
     s += r.out;
     s += body_exit(fn, r.direct);
-    return s;
+    return cg_batch_local(s);
 }
 
 std::string cg_emit_alias_body(const CgProgram& p, const CgFunction& f)
@@ -2368,5 +2370,5 @@ std::string cg_emit_alias_body(const CgProgram& p, const CgFunction& f)
     s += r.out;
     // an alias body leaves the depth to an enclosing function
     s += body_exit("");
-    return s + cg_emit_alias_entries(p, f);
+    return cg_batch_local(s) + cg_emit_alias_entries(p, f);
 }
