@@ -34,9 +34,13 @@ const std::set<std::string>& clean_calls()
 
 bool ident_char(char c) { return std::isalnum((unsigned char)c) || c == '_'; }
 
-bool clean(const std::string& name)
+// the call at start in s, name its callee's name, may move the batch (a
+// method of ctx always may: it reaches the bus)
+bool moves_batch(const std::string& s, size_t start, const std::string& name)
 {
-    return clean_calls().count(name) != 0 || name.rfind("psx_body_pt_", 0) == 0;
+    if (s.compare(start, 5, "ctx->") == 0)
+        return true;
+    return clean_calls().count(name) == 0 && name.rfind("psx_body_pt_", 0) != 0;
 }
 
 // the closing parenthesis of the one at open
@@ -87,7 +91,7 @@ std::string wrap_values(const std::string& s)
         const size_t close = close_of(s, open);
         if (close == std::string::npos)
             break;
-        if (clean(name) && s.compare(start, 5, "ctx->") != 0) {
+        if (!moves_batch(s, start, name)) {
             out += s.substr(at, open + 1 - at);
             at = open + 1;
             continue;
@@ -140,19 +144,18 @@ std::string rewrite(const std::string& line)
     // takes this form, as every such call is a statement of its own)
     size_t start, open;
     std::string name;
-    if (s.back() == ';' && next_call(s, 0, &start, &open, &name) && !(clean(name) && s.compare(start, 5, "ctx->") != 0) &&
+    if (s.back() == ';' && next_call(s, 0, &start, &open, &name) && moves_batch(s, start, name) &&
         close_of(s, open) == s.size() - 2) {
+        // what stands before the call: nothing, or a plain target and its
+        // assignment (=, |= or &=)
         std::string target = s.substr(0, start);
-        while (!target.empty() && target.back() == ' ')
-            target.pop_back();
-        bool assign = false;
-        for (const char* op : {"|=", "&=", "="})
-            if (!assign && target.size() > 2 && target.compare(target.size() - std::string(op).size(), std::string::npos, op) == 0) {
-                target.erase(target.size() - std::string(op).size());
-                while (!target.empty() && target.back() == ' ')
-                    target.pop_back();
-                assign = true;
-            }
+        const size_t eq = target.find_last_not_of(' ');
+        const bool assign = eq != std::string::npos && target[eq] == '=';
+        if (assign) {
+            const size_t end = eq > 0 && (target[eq - 1] == '|' || target[eq - 1] == '&') ? eq - 1 : eq;
+            target.erase(end);
+            target.erase(target.find_last_not_of(' ') + 1);
+        }
         if (start == 0 || (assign && simple_target(target))) {
             const std::string call = s.substr(start, open + 1 - start) + wrap_values(s.substr(open + 1, s.size() - open - 3)) + ")";
             return ind + "{ g_psx_cyc_batch = bt; " + s.substr(0, start) + call + "; bt = g_psx_cyc_batch; }";
