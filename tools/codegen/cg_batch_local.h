@@ -4,10 +4,10 @@
 
 #include <string>
 
-// body: a function's text from its start call (psx_body_start or
-// psx_body_enter) to its end. The text with every use of the batch on bt:
-// bt is declared after the start call, every call the batch may move
-// through stores bt before it and loads it after (the fetch points' calls
-// take it in a register: psx_body_pt_...), and the body's last exit
-// (body_done) stores it back.
+// body: a translated function's whole text. The lines up to its start
+// call (psx_body_start or psx_body_enter) are left as they are. After it,
+// every use of the batch is on bt, declared right after the start call;
+// every call the batch may move through stores bt before it and loads it
+// after (the fetch points' calls take it in a register: psx_body_pt_...),
+// and the body's last exit (body_done) stores it back.
 std::string cg_batch_local(const std::string& body);
