@@ -835,7 +835,7 @@ namespace {
 inline __attribute__((always_inline)) uint32_t unit_set_own(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc,
                                                             uint32_t info, uint32_t at, uint32_t latency)
 {
-    if (psx_body_unit_set(ctx, at >> 8 & 0xFFFFu, b->dl, latency))
+    if (psx_body_unit_set(ctx, &g_psx_cyc_batch, at >> 8 & 0xFFFFu, b->dl, latency))
         return pf;
     return psx_body_muldiv_set(b, pf, pc, info, at, latency);
 }
@@ -843,7 +843,7 @@ inline __attribute__((always_inline)) uint32_t unit_set_own(CPUState* ctx, PsxBo
 inline __attribute__((always_inline)) uint32_t unit_wait_own(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc,
                                                              uint32_t info, uint32_t at, int32_t w)
 {
-    if (psx_body_unit_wait(ctx, at >> 8 & 0xFFFFu, b->dl, w))
+    if (psx_body_unit_wait(ctx, &g_psx_cyc_batch, at >> 8 & 0xFFFFu, b->dl, w))
         return pf;
     return psx_body_muldiv_read(ctx, b, pf, pc, info, at);
 }
@@ -1401,7 +1401,7 @@ uint32_t psx_body_unit_wait_missed(PsxBody* b, uint32_t pf, uint32_t pc, uint32_
 
 uint32_t psx_body_unit_read_apart(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at)
 {
-    if (psx_body_unit_read(ctx, at >> 8 & 0xFFFFu, b->dl))
+    if (psx_body_unit_read(ctx, &g_psx_cyc_batch, at >> 8 & 0xFFFFu, b->dl))
         return pf;
     return psx_body_muldiv_read(ctx, b, pf, pc, info, at);
 }

@@ -215,26 +215,30 @@ static inline int psx_body_ram_aligned(uint32_t a, uint32_t align) { return (a &
    nothing done (the devices fall due on the way, or dl is 0). The set:
    the ready cycle from the clock at the instruction. The read: the wait
    up to the ready cycle into the batch (a one-cycle wait is dropped, the
-   ready cycle set back to the read), the state having no free cycle. */
-static inline int psx_body_unit_set(CPUState* ctx, uint32_t k, uint64_t dl, uint64_t latency)
+   ready cycle set back to the read), the state having no free cycle. bt:
+   the batch, a body's local copy of it (so that no sync of the global
+   stands around each use) or g_psx_cyc_batch itself. Always inline: a
+   copy out of line would keep a body's bt in memory. */
+#define PSX_BODY_UNIT static inline __attribute__((always_inline))
+PSX_BODY_UNIT int psx_body_unit_set(CPUState* ctx, uint32_t* bt, uint32_t k, uint64_t dl, uint64_t latency)
 {
-    const uint32_t t = g_psx_cyc_batch + k;
+    const uint32_t t = *bt + k;
     if (t >= dl)
         return 0;
     ctx->muldiv_ready_cycle = psx_cycle_count + t + latency;
     return 1;
 }
 
-static inline int psx_body_unit_read(CPUState* ctx, uint32_t k, uint64_t dl)
+PSX_BODY_UNIT int psx_body_unit_read(CPUState* ctx, uint32_t* bt, uint32_t k, uint64_t dl)
 {
-    const uint32_t t = g_psx_cyc_batch + k;
+    const uint32_t t = *bt + k;
     const uint64_t c = psx_cycle_count, now = c + t, ready = ctx->muldiv_ready_cycle;
     const uint64_t end = ready > now + 1 ? ready : now;
     if (end - c >= dl)
         return 0;
     if (ready == now + 1)
         ctx->muldiv_ready_cycle = now;
-    g_psx_cyc_batch += (uint32_t)(end - now);
+    *bt += (uint32_t)(end - now);
     return 1;
 }
 
@@ -243,13 +247,13 @@ static inline int psx_body_unit_read(CPUState* ctx, uint32_t k, uint64_t dl)
    the wait into the batch where it is more than one cycle, a one-cycle
    wait dropped with the ready cycle set back to the read. 0: nothing done
    (the devices fall due on the way, or dl is 0). */
-static inline int psx_body_unit_wait(CPUState* ctx, uint32_t k, uint64_t dl, int32_t w)
+PSX_BODY_UNIT int psx_body_unit_wait(CPUState* ctx, uint32_t* bt, uint32_t k, uint64_t dl, int32_t w)
 {
-    const uint32_t t = g_psx_cyc_batch + k;
+    const uint32_t t = *bt + k;
     if (w > 1) {
         if ((uint64_t)t + (uint32_t)w >= dl)
             return 0;
-        g_psx_cyc_batch += (uint32_t)w;
+        *bt += (uint32_t)w;
         return 1;
     }
     if (t >= dl)
@@ -264,9 +268,10 @@ static inline int psx_body_unit_wait(CPUState* ctx, uint32_t k, uint64_t dl, int
    up to reach cycles after it either (the read's wait included), so that
    the read's own test would pass and it only waits (psx_body_unit_waited).
    0: nothing done, the set and the read left to their own tests. */
-static inline int psx_body_unit_set_to(CPUState* ctx, uint32_t k, uint64_t dl, uint64_t latency, uint32_t reach)
+PSX_BODY_UNIT int psx_body_unit_set_to(CPUState* ctx, uint32_t* bt, uint32_t k, uint64_t dl, uint64_t latency,
+                                       uint32_t reach)
 {
-    const uint32_t t = g_psx_cyc_batch + k;
+    const uint32_t t = *bt + k;
     /* Both sums in 32 bits, each one lea off the batch: t is a count well
        below 2^32 - 2^16 (a batch counting from minus a charge has that
        charge back by k), and reach is at least the latency, so neither
@@ -278,33 +283,33 @@ static inline int psx_body_unit_set_to(CPUState* ctx, uint32_t k, uint64_t dl, u
     if (__builtin_constant_p(k) && k == 0)
         ctx->muldiv_ready_cycle = psx_cycle_count + ((uint64_t)t + latency);
     else
-        ctx->muldiv_ready_cycle = psx_cycle_count + (uint32_t)(g_psx_cyc_batch + (k + (uint32_t)latency));
+        ctx->muldiv_ready_cycle = psx_cycle_count + (uint32_t)(*bt + (k + (uint32_t)latency));
     return 1;
 }
 
 /* psx_body_unit_wait where w is known to be more than one cycle (a
    multiply's latency, which the compiler cannot see, less a few cycles). */
-static inline int psx_body_unit_wait_over(CPUState* ctx, uint32_t k, uint64_t dl, int32_t w)
+PSX_BODY_UNIT int psx_body_unit_wait_over(CPUState* ctx, uint32_t* bt, uint32_t k, uint64_t dl, int32_t w)
 {
-    if ((uint64_t)(g_psx_cyc_batch + k) + (uint32_t)w >= dl)
+    if ((uint64_t)(*bt + k) + (uint32_t)w >= dl)
         return 0;
-    g_psx_cyc_batch += (uint32_t)w;
+    *bt += (uint32_t)w;
     return 1;
 }
 
 /* psx_body_unit_wait where its test is known to pass. */
-static inline void psx_body_unit_waited(CPUState* ctx, int32_t w)
+PSX_BODY_UNIT void psx_body_unit_waited(CPUState* ctx, uint32_t* bt, int32_t w)
 {
     if (w > 1)
-        g_psx_cyc_batch += (uint32_t)w;
+        *bt += (uint32_t)w;
     else if (w == 1)
         ctx->muldiv_ready_cycle -= 1;
 }
 /* ... and where w is more than one cycle, as for psx_body_unit_wait_over. */
-static inline void psx_body_unit_waited_over(CPUState* ctx, int32_t w)
+PSX_BODY_UNIT void psx_body_unit_waited_over(CPUState* ctx, uint32_t* bt, int32_t w)
 {
     (void)ctx;
-    g_psx_cyc_batch += (uint32_t)w;
+    *bt += (uint32_t)w;
 }
 
 #ifdef __cplusplus

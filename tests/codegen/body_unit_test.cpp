@@ -66,7 +66,7 @@ TEST(BodyUnit, TheSetTakesTheReadyCycleOnlyBeforeTheDevicesFallDue)
     };
     for (const auto& c : cases) {
         Machine m(c.batch);
-        EXPECT_EQ(psx_body_unit_set(&m.ctx, c.k, c.dl, c.latency), c.done) << c.batch << "+" << c.k;
+        EXPECT_EQ(psx_body_unit_set(&m.ctx, &g_psx_cyc_batch, c.k, c.dl, c.latency), c.done) << c.batch << "+" << c.k;
         EXPECT_EQ(m.ctx.muldiv_ready_cycle, c.done ? kClock + c.batch + c.k + c.latency : kReady);
         EXPECT_EQ(g_psx_cyc_batch, c.batch);
     }
@@ -98,7 +98,8 @@ TEST(BodyUnit, TheSharedSetTestsTheReachFromTheCountTheBatchStandsFor)
     for (const auto& c : cases) {
         Machine m(c.batch);
         const uint64_t t = uint32_t(c.batch + c.k);
-        EXPECT_EQ(psx_body_unit_set_to(&m.ctx, c.k, c.dl, c.latency, c.reach), c.done) << c.batch << "+" << c.k;
+        EXPECT_EQ(psx_body_unit_set_to(&m.ctx, &g_psx_cyc_batch, c.k, c.dl, c.latency, c.reach), c.done)
+            << c.batch << "+" << c.k;
         EXPECT_EQ(m.ctx.muldiv_ready_cycle, c.done ? kClock + t + c.latency : kReady) << c.batch << "+" << c.k;
         EXPECT_EQ(g_psx_cyc_batch, c.batch);
     }
@@ -126,7 +127,8 @@ TEST(BodyUnit, TheWaitGoesIntoTheBatchOnlyBeforeTheDevicesFallDue)
     };
     for (const auto& c : cases) {
         Machine m(c.batch);
-        EXPECT_EQ(psx_body_unit_wait(&m.ctx, c.k, c.dl, c.w), c.done) << "dl " << c.dl << " w " << c.w;
+        EXPECT_EQ(psx_body_unit_wait(&m.ctx, &g_psx_cyc_batch, c.k, c.dl, c.w), c.done)
+            << "dl " << c.dl << " w " << c.w;
         EXPECT_EQ(g_psx_cyc_batch, c.batch_after) << "dl " << c.dl << " w " << c.w;
         EXPECT_EQ(m.ctx.muldiv_ready_cycle, c.ready_after) << "dl " << c.dl << " w " << c.w;
     }
@@ -179,10 +181,10 @@ TEST(BodyUnit, TheSetsSharedTestPassesOnlyWhereItsReadsWouldHave)
                     // the wait: the ready cycle less the cycles since the set
                     const int32_t w = int32_t(latency) - int32_t(commit + kr - ks);
                     Machine apart(batch);
-                    const int set = psx_body_unit_set(&apart.ctx, ks, dl, latency);
+                    const int set = psx_body_unit_set(&apart.ctx, &g_psx_cyc_batch, ks, dl, latency);
                     g_psx_cyc_batch += commit;
-                    const int waited = set && (across ? psx_body_unit_read(&apart.ctx, kr, dl)
-                                                      : psx_body_unit_wait(&apart.ctx, kr, dl, w));
+                    const int waited = set && (across ? psx_body_unit_read(&apart.ctx, &g_psx_cyc_batch, kr, dl)
+                                                      : psx_body_unit_wait(&apart.ctx, &g_psx_cyc_batch, kr, dl, w));
                     const uint32_t batch_apart = g_psx_cyc_batch;
                     const uint64_t ready_apart = apart.ctx.muldiv_ready_cycle;
                     // a multiply's read soon after its set: the wait's test
@@ -190,13 +192,13 @@ TEST(BodyUnit, TheSetsSharedTestPassesOnlyWhereItsReadsWouldHave)
                     const bool over = cg_unit_waits_over(up);
                     if (over && !across) {
                         Machine m(batch);
-                        ASSERT_EQ(psx_body_unit_set(&m.ctx, ks, dl, latency), set);
-                        EXPECT_EQ(set && psx_body_unit_wait_over(&m.ctx, kr, dl, w), waited);
+                        ASSERT_EQ(psx_body_unit_set(&m.ctx, &g_psx_cyc_batch, ks, dl, latency), set);
+                        EXPECT_EQ(set && psx_body_unit_wait_over(&m.ctx, &g_psx_cyc_batch, kr, dl, w), waited);
                         EXPECT_EQ(g_psx_cyc_batch, batch_apart);
                         EXPECT_EQ(m.ctx.muldiv_ready_cycle, ready_apart);
                     }
                     Machine shared(batch);
-                    if (!psx_body_unit_set_to(&shared.ctx, ks, dl, latency, up.reach)) {
+                    if (!psx_body_unit_set_to(&shared.ctx, &g_psx_cyc_batch, ks, dl, latency, up.reach)) {
                         EXPECT_EQ(shared.ctx.muldiv_ready_cycle, kReady);
                         EXPECT_EQ(g_psx_cyc_batch, batch);
                         // the devices are due by the end of the wait
@@ -206,9 +208,9 @@ TEST(BodyUnit, TheSetsSharedTestPassesOnlyWhereItsReadsWouldHave)
                     // the generator's wait: from the pair's cycles between
                     g_psx_cyc_batch += commit;
                     if (over)
-                        psx_body_unit_waited_over(&shared.ctx, int32_t(latency) - int32_t(up.d));
+                        psx_body_unit_waited_over(&shared.ctx, &g_psx_cyc_batch, int32_t(latency) - int32_t(up.d));
                     else
-                        psx_body_unit_waited(&shared.ctx, int32_t(latency) - int32_t(up.d));
+                        psx_body_unit_waited(&shared.ctx, &g_psx_cyc_batch, int32_t(latency) - int32_t(up.d));
                     ASSERT_TRUE(set && waited);
                     EXPECT_EQ(g_psx_cyc_batch, batch_apart);
                     EXPECT_EQ(shared.ctx.muldiv_ready_cycle, ready_apart);

@@ -50,6 +50,11 @@ TEST(CgBatchLocal, CallsThatMayMoveTheBatchSyncItAndNoOthers)
         {"        g_psx_cyc_batch_limit = 0;", "        g_psx_cyc_batch_limit = 0;"},
         // calls that touch no batch, and the fetch points' own convention
         {"        gr31 = psx_ram_ld32(ram, a);", "        gr31 = psx_ram_ld32(ram, a);"},
+        // the inline unit timing takes the batch by address: handed bt
+        {"    if (__builtin_expect(!psx_body_unit_set_to(ctx, &g_psx_cyc_batch, 3u, b.dl, l, 40u), 0))",
+         "    if (__builtin_expect(!psx_body_unit_set_to(ctx, &bt, 3u, b.dl, l, 40u), 0))"},
+        {"        psx_body_unit_waited_over(ctx, &g_psx_cyc_batch, (int32_t)ml - 2);",
+         "        psx_body_unit_waited_over(ctx, &bt, (int32_t)ml - 2);"},
         {"        pf = psx_body_pt_lead_s0(pf, 0x00010003u, bt);", "        pf = psx_body_pt_lead_s0(pf, 0x00010003u, bt);"},
         {"    asm goto(\"jmp *%%r11\" : : \"r\"(o) : \"r11\" : L_1);", "    asm goto(\"jmp *%%r11\" : : \"r\"(o) : \"r11\" : L_1);"},
         // the body's end stores it back

@@ -17,6 +17,8 @@ namespace {
 // Calls that neither read nor write the batch, as the bodies use them:
 // the inline RAM and load-delay paths, the multiply/divide values, the
 // compiler's builtins and the fetch points (which take bt in a register).
+// The inline multiply/divide timing takes the batch by address, so that
+// the pass's rename hands it bt.
 const std::set<std::string>& clean_calls()
 {
     static const std::set<std::string> s = {
@@ -26,7 +28,9 @@ const std::set<std::string>& clean_calls()
         "psx_store_span_at", "psx_body_ld_tail", "psx_body_store_put", "psx_gen_hilo", "psx_gen_wide",
         "psx_gen_mult_latency_of", "psx_gen_mult_latency_s", "psx_gen_mult_latency_u", "psx_gen_mult_product",
         "psx_gen_mult_value", "psx_gen_multu_value", "psx_gen_div_hl", "psx_gen_divu_hl", "psx_gen_mult_hl",
-        "psx_gen_multu_hl", "psx_gen_div_value", "psx_gen_divu_value", "__builtin_expect",
+        "psx_gen_multu_hl", "psx_gen_div_value", "psx_gen_divu_value", "psx_body_unit_set", "psx_body_unit_read",
+        "psx_body_unit_wait", "psx_body_unit_set_to", "psx_body_unit_wait_over", "psx_body_unit_waited",
+        "psx_body_unit_waited_over", "__builtin_expect",
         "__builtin_expect_with_probability", "__builtin_unreachable", "__builtin_constant_p", "if", "while",
         "switch", "for", "return", "sizeof", "defined", "asm", "__asm__", "goto"};
     return s;

@@ -1032,7 +1032,7 @@ void effect_in_run(Body& r, const CgInsn& in)
         const bool local = r.hl_local[r.ri];
         set_reg(r, in.rd, in.op == CgOp::Mfhi ? (local ? "ghi" : "ctx->hi") : (local ? "glo" : "ctx->lo"));
         const CgRun::UnitPair& up = r.cur.pair[r.ri];
-        std::string test = "!psx_body_unit_read(ctx, " + r.unit_k(r.ri, kt + r.folded) + ", b.dl)";
+        std::string test = "!psx_body_unit_read(ctx, &g_psx_cyc_batch, " + r.unit_k(r.ri, kt + r.folded) + ", b.dl)";
         std::string w, over;
         if (up.paired || up.fetched) {
             // the set earlier in the run: the wait is its latency less the
@@ -1043,7 +1043,8 @@ void effect_in_run(Body& r, const CgInsn& in)
                              : "(int32_t)ml - " + std::to_string(up.d);
             over = cg_unit_waits_over(up) ? "_over" : "";
             if (up.paired)
-                test = "!psx_body_unit_wait" + over + "(ctx, " + r.unit_k(r.ri, kt + r.folded) + ", b.dl, " + w + ")";
+                test = "!psx_body_unit_wait" + over + "(ctx, &g_psx_cyc_batch, " + r.unit_k(r.ri, kt + r.folded) +
+                       ", b.dl, " + w + ")";
         }
         // after a miss point the run is walked most times: not cold
         const std::string missed = r.run_missed ? "_missed" : "";
@@ -1075,7 +1076,7 @@ void effect_in_run(Body& r, const CgInsn& in)
             if (fold)
                 break;
             r.line("else");
-            r.line("    psx_body_unit_waited" + over + "(ctx, " + w + ");");
+            r.line("    psx_body_unit_waited" + over + "(ctx, &g_psx_cyc_batch, " + w + ");");
             break;
         }
         call_out_if(r, "", "if (__builtin_expect(" + test + ", 0))", slow);
@@ -1103,7 +1104,8 @@ void effect_in_run(Body& r, const CgInsn& in)
         if (keep)
             r.line("    ml = l;");
         const std::string test =
-            "if (__builtin_expect(!psx_body_unit_set(ctx, " + r.unit_k(r.ri, kt + r.folded) + ", b.dl, l), 0))";
+            "if (__builtin_expect(!psx_body_unit_set(ctx, &g_psx_cyc_batch, " + r.unit_k(r.ri, kt + r.folded) +
+            ", b.dl, l), 0))";
         const std::string missed = r.run_missed ? "_missed" : "";
         const std::string slow = r.fold_in() + "pf = psx_body_muldiv_set" + missed + "(&b, pf, " + r.run_args() + ", " +
                                  r.at_k(r.ri, kt) + ", l)" + r.fold_out() + ";";
@@ -1119,8 +1121,8 @@ void effect_in_run(Body& r, const CgInsn& in)
         const uint32_t reach = carry ? r.carry.up.reach : r.cur.pair[j].reach;
         r.waited = carry ? r.cur.n : j;
         call_out_if(r, "    ",
-                    "if (__builtin_expect(!psx_body_unit_set_to(ctx, " + r.unit_k(r.ri, kt + r.folded) + ", b.dl, l, " +
-                        std::to_string(reach) + "u), 0))",
+                    "if (__builtin_expect(!psx_body_unit_set_to(ctx, &g_psx_cyc_batch, " +
+                        r.unit_k(r.ri, kt + r.folded) + ", b.dl, l, " + std::to_string(reach) + "u), 0))",
                     "uw = 1, " + r.fold_in() + "pf = psx_body_unit_set_" +
                         std::string(r.run_missed ? "missed" : "apart") + "(&b, pf, " + r.run_args() + ", " +
                         r.at_k(r.ri, kt) + ", l)" + r.fold_out() + ";");
