@@ -834,6 +834,9 @@ std::string sync(const Body& r, bool through)
            (through ? "1" : "0") + ");";
 }
 
+// the inline unit timing's first arguments: the batch by address, which
+// the batch pass hands the body's local
+const std::string k_unit_args = "(ctx, &g_psx_cyc_batch, ";
 const char* const k_refresh = "pf = psx_body_refresh(ctx, &b, pf);";
 // the walk goes on after the instruction a call out timed itself
 const char* const k_refresh_next = "pf = psx_body_refresh(ctx, &b, pf + 0x10000u);";
@@ -1032,7 +1035,7 @@ void effect_in_run(Body& r, const CgInsn& in)
         const bool local = r.hl_local[r.ri];
         set_reg(r, in.rd, in.op == CgOp::Mfhi ? (local ? "ghi" : "ctx->hi") : (local ? "glo" : "ctx->lo"));
         const CgRun::UnitPair& up = r.cur.pair[r.ri];
-        std::string test = "!psx_body_unit_read(ctx, &g_psx_cyc_batch, " + r.unit_k(r.ri, kt + r.folded) + ", b.dl)";
+        std::string test = "!psx_body_unit_read" + k_unit_args + r.unit_k(r.ri, kt + r.folded) + ", b.dl)";
         std::string w, over;
         if (up.paired || up.fetched) {
             // the set earlier in the run: the wait is its latency less the
@@ -1043,7 +1046,7 @@ void effect_in_run(Body& r, const CgInsn& in)
                              : "(int32_t)ml - " + std::to_string(up.d);
             over = cg_unit_waits_over(up) ? "_over" : "";
             if (up.paired)
-                test = "!psx_body_unit_wait" + over + "(ctx, &g_psx_cyc_batch, " + r.unit_k(r.ri, kt + r.folded) +
+                test = "!psx_body_unit_wait" + over + k_unit_args + r.unit_k(r.ri, kt + r.folded) +
                        ", b.dl, " + w + ")";
         }
         // after a miss point the run is walked most times: not cold
@@ -1076,7 +1079,7 @@ void effect_in_run(Body& r, const CgInsn& in)
             if (fold)
                 break;
             r.line("else");
-            r.line("    psx_body_unit_waited" + over + "(ctx, &g_psx_cyc_batch, " + w + ");");
+            r.line("    psx_body_unit_waited" + over + k_unit_args + w + ");");
             break;
         }
         call_out_if(r, "", "if (__builtin_expect(" + test + ", 0))", slow);
@@ -1104,7 +1107,7 @@ void effect_in_run(Body& r, const CgInsn& in)
         if (keep)
             r.line("    ml = l;");
         const std::string test =
-            "if (__builtin_expect(!psx_body_unit_set(ctx, &g_psx_cyc_batch, " + r.unit_k(r.ri, kt + r.folded) +
+            "if (__builtin_expect(!psx_body_unit_set" + k_unit_args + r.unit_k(r.ri, kt + r.folded) +
             ", b.dl, l), 0))";
         const std::string missed = r.run_missed ? "_missed" : "";
         const std::string slow = r.fold_in() + "pf = psx_body_muldiv_set" + missed + "(&b, pf, " + r.run_args() + ", " +
@@ -1121,7 +1124,7 @@ void effect_in_run(Body& r, const CgInsn& in)
         const uint32_t reach = carry ? r.carry.up.reach : r.cur.pair[j].reach;
         r.waited = carry ? r.cur.n : j;
         call_out_if(r, "    ",
-                    "if (__builtin_expect(!psx_body_unit_set_to(ctx, &g_psx_cyc_batch, " +
+                    "if (__builtin_expect(!psx_body_unit_set_to" + k_unit_args +
                         r.unit_k(r.ri, kt + r.folded) + ", b.dl, l, " + std::to_string(reach) + "u), 0))",
                     "uw = 1, " + r.fold_in() + "pf = psx_body_unit_set_" +
                         std::string(r.run_missed ? "missed" : "apart") + "(&b, pf, " + r.run_args() + ", " +
