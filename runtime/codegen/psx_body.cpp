@@ -957,6 +957,61 @@ uint32_t psx_body_sync(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint
     return sync(ctx, b, pf, pc, info, (at & 0xFFu) + (through ? 1u : 0u));
 }
 
+// The steps a body's cold code made at each access off the plain path, in
+// the same order, so that each site is one call (its flush of the run's
+// registers and its store count stay at the site).
+uint64_t psx_body_load_apart(PsxBody* b, uint32_t pf, uint32_t run_pc, uint64_t where, uint32_t a, uint32_t op,
+                             uint32_t mask, uint32_t tk)
+{
+    CPUState* const ctx = b->ctx;
+    const uint32_t at = (uint32_t)(where >> 32), dest = op & 31u, kind = (op >> 8) & 7u;
+    pf = psx_body_sync(ctx, b, pf, run_pc, (uint32_t)where, at, 0);
+    const uint32_t align = kind == PSX_BODY_LOAD_W ? 3u : kind <= PSX_BODY_LOAD_HU ? 1u : 0u;
+    if (__builtin_expect((a & align) != 0, 0)) {
+        g_psx_irq_hot.fast_maintenance = b->fmr - tk;
+        psx_body_address_error(ctx, a, PSX_EXC_ADEL, run_pc + 4u * (at & 0xFFu), 0u, 0u);
+        return pf | PSX_BODY_LEAVE;
+    }
+    uint32_t v;
+    switch (kind) {
+    case PSX_BODY_LOAD_W: v = psx_cyc_load_word(ctx, a, dest, mask); break;
+    case PSX_BODY_LOAD_H: v = (uint32_t)(int16_t)psx_cyc_load_half(ctx, a, dest, mask); break;
+    case PSX_BODY_LOAD_HU: v = psx_cyc_load_half(ctx, a, dest, mask); break;
+    case PSX_BODY_LOAD_B: v = (uint32_t)(int8_t)psx_cyc_load_byte(ctx, a, dest, mask); break;
+    default: v = psx_cyc_load_byte(ctx, a, dest, mask); break;
+    }
+    pf = psx_body_refresh(ctx, b, pf + 0x10000u);
+    return (uint64_t)v << 32 | pf;
+}
+
+uint32_t psx_body_store_apart(PsxBody* b, uint32_t pf, uint32_t run_pc, uint64_t where, uint32_t a, uint32_t v,
+                              uint32_t op, uint32_t tk)
+{
+    CPUState* const ctx = b->ctx;
+    const uint32_t at = (uint32_t)(where >> 32), width = op & 7u, pc = run_pc + 4u * (at & 0xFFu);
+    pf = psx_body_sync(ctx, b, pf, run_pc, (uint32_t)where, at, 1);
+    if (__builtin_expect((a & (width - 1u)) != 0, 0)) {
+        g_psx_irq_hot.fast_maintenance = b->fmr - tk;
+        psx_body_address_error(ctx, a, PSX_EXC_ADES, pc, 0u, 0u);
+        return pf | PSX_BODY_LEAVE;
+    }
+    g_debug_last_store_pc = pc;
+    if (width == 4u)
+        ctx->write_word(a, v);
+    else if (width == 2u)
+        psx_cpu_store_half(ctx, a, v);
+    else
+        psx_cpu_store_byte(ctx, a, v);
+    if (!(op & PSX_BODY_STORE_NEXT))
+        return psx_body_refresh(ctx, b, pf);
+    pf = psx_body_refresh_line(ctx, b, pf, pc + 4u);
+    if (__builtin_expect((pf & PSX_BODY_LEAVE) != 0, 0)) {
+        g_psx_irq_hot.fast_maintenance = b->fmr - tk;
+        ctx->pc = pc + 4u;
+    }
+    return pf;
+}
+
 uint32_t psx_body_miss(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t run_pc, uint64_t where)
 {
     const uint32_t at = (uint32_t)(where >> 32), kind = at >> 24, pc = run_pc + 4u * (at & 0xFFu);

@@ -398,6 +398,28 @@ uint32_t psx_body_ld_class(const CPUState* ctx);
    event with through set), the run walked from there. */
 PSX_BODY_COLD uint32_t psx_body_sync(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint32_t info, uint32_t at,
                        int through);
+/* An access off the plain path (not in a delay slot), as a body's cold
+   code makes it in one call: the run's events before it timed
+   (psx_body_sync), the address error of a misaligned a (the tick count tk
+   handed out first; PSX_BODY_LEAVE set, the body leaves through its
+   epilogue's end), else the access and the walk on after it. where packs
+   the run's info (bits 0-31) and the access's point (PSX_RUN_AT, bits
+   32-63), which is instruction i of the run at run_pc + 4 i. A load's op:
+   its dest (bits 0-4) and kind (bits 8-10), mask its step's; the value as
+   the kind widens it in bits 32-63 of the result, pf in bits 0-31. A
+   store's op: its width in bytes (bits 0-2), PSX_BODY_STORE_NEXT where the
+   next word shares its line and the body leaves before it if the store
+   took that word's tag (ctx->pc then the next word). */
+#define PSX_BODY_LOAD_W 0u
+#define PSX_BODY_LOAD_H 1u
+#define PSX_BODY_LOAD_HU 2u
+#define PSX_BODY_LOAD_B 3u
+#define PSX_BODY_LOAD_BU 4u
+#define PSX_BODY_STORE_NEXT 0x100u
+PSX_BODY_COLD uint64_t psx_body_load_apart(PsxBody* b, uint32_t pf, uint32_t run_pc, uint64_t where, uint32_t a,
+                                           uint32_t op, uint32_t mask, uint32_t tk);
+PSX_BODY_COLD uint32_t psx_body_store_apart(PsxBody* b, uint32_t pf, uint32_t run_pc, uint64_t where, uint32_t a,
+                                            uint32_t v, uint32_t op, uint32_t tk);
 /* A fetch of a run found to miss: where packs the run's info (bits 0-31)
    and the fetch's point (PSX_RUN_AT, bits 32-63); the fetch is at the
    point's instruction. Not cold: its points are those a replay alone

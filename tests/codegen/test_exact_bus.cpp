@@ -57,6 +57,18 @@ TEST_P(ExactBus, ExpansionTwoReadTimesFollowItsDelaySize)
         EXPECT_EQ(at(c.slot), c.cycles) << c.what;
 }
 
+TEST_P(ExactBus, ScratchpadAccessesTakeTheirWidthAndSign)
+{
+    // the word 0x80FF8081 read back by each load kind
+    EXPECT_EQ(at(0x78), 0xFFFFFF81u) << "lb";
+    EXPECT_EQ(at(0x7C), 0x81u) << "lbu";
+    EXPECT_EQ(at(0x80), 0xFFFF80FFu) << "lh";
+    EXPECT_EQ(at(0x84), 0x80FFu) << "lhu";
+    // 0x12345678 stored by sb at byte 1 and by sh at byte 2 of cleared words
+    EXPECT_EQ(at(0x88), 0x00007800u) << "sb";
+    EXPECT_EQ(at(0x8C), 0x56780000u) << "sh";
+}
+
 TEST_P(ExactBus, SerialPortRegistersReadWhole)
 {
     EXPECT_EQ(at(0x58), 0x2000000Du) << "word at the pad port's mode: mode and control";

@@ -58,6 +58,7 @@ struct Body : CgRegion {
     } carry;
     bool carried = false;
     std::string run_pc, run_info;
+    uint32_t run_a = 0; // the run's first instruction
     unsigned runs = 0;     // numbers the runs' labels
     // The code right after a run's outcome as worked out, whose word is
     // then exactly the class cls's: the checks that word makes no-ops (a
@@ -440,6 +441,7 @@ bool plan_run(Body& r, uint32_t a, bool block_start, uint32_t cls, unsigned most
     if (r.cur.unit_fix_at >= 0)
         r.line("fx = 0;");
     r.run_pc = r.run(a);
+    r.run_a = a;
     r.run_info = cg_k(PSX_RUN_INFO(r.cur.n, first_fetch, cls));
     r.runs++;
     if (r.cur.unit) {
@@ -827,6 +829,25 @@ void fetch_off_run(Body& r, uint32_t a)
     r.line("    pf = psx_body_fetch(ctx, &b, pf, " + r.run(a) + ");");
 }
 
+// the run's info and the point of its instruction r.ri in one word, as the
+// shared calls of accesses off the plain path take them
+std::string where_of(const Body& r)
+{
+    return "((uint64_t)" + r.at_k(r.ri, 0) + " << 32 | " + r.run_info + ")";
+}
+
+// a load's kind as psx_body_load_apart reads it
+uint32_t load_kind(CgOp op)
+{
+    switch (op) {
+    case CgOp::Lh: return PSX_BODY_LOAD_H;
+    case CgOp::Lhu: return PSX_BODY_LOAD_HU;
+    case CgOp::Lb: return PSX_BODY_LOAD_B;
+    case CgOp::Lbu: return PSX_BODY_LOAD_BU;
+    default: return PSX_BODY_LOAD_W;
+    }
+}
+
 // the events before this instruction (through its own with through) timed apart
 std::string sync(const Body& r, bool through)
 {
@@ -905,6 +926,16 @@ void effect_in_run(Body& r, const CgInsn& in)
         r.line("            goto epilogue_done;");
         r.line("        }");
     };
+    // an access off the plain path by one shared call: the body form's
+    // accesses outside delay slots (a slot's exception names the branch),
+    // whose runs lie in sequence from their first word
+    auto apart = [&]() {
+        if (r.bios() || r.in_slot)
+            return false;
+        if (in.pc != r.run_a + 4u * r.ri)
+            throw std::logic_error("an access out of its run's sequence at " + cg_hex8(in.pc));
+        return true;
+    };
     auto load = [&](const char* slow, const char* fast, const std::string& cast, unsigned align, bool byte) {
         r.line("{");
         r.line("    const uint32_t a = " + addr_expr(in) + ";");
@@ -932,12 +963,27 @@ void effect_in_run(Body& r, const CgInsn& in)
         }
         r.flush("        ");
         store_sync(r, "        ");
-        r.line("        " + sync(r, false));
-        if (al)
-            address_error("a & " + std::to_string(al) + "u", false);
-        const std::string c = std::string(slow) + "(ctx, a, " + std::to_string(in.rt) + ", " + cg_k(in.mask) + ")";
-        r.line(in.rt != 0 ? "        " + rt + " = " + cast + c + ";" : "        (void)" + c + ";");
-        r.line("        " + std::string(k_refresh_next));
+        if (apart()) {
+            // timed, checked and made by one call (psx_body_load_apart)
+            r.line("        {");
+            r.line("            uint64_t lv;");
+            r.line("            lv = psx_body_load_apart(&b, pf, " + r.run_pc + ", " + where_of(r) + ", a, " +
+                   cg_k(in.rt | load_kind(in.op) << 8) + ", " + cg_k(in.mask) + ", tk);");
+            r.line("            pf = (uint32_t)lv;");
+            r.line("            if (__builtin_expect((pf & PSX_BODY_LEAVE) != 0, 0))");
+            r.line("                goto epilogue_done;");
+            if (in.rt != 0)
+                r.line("            " + rt + " = (uint32_t)(lv >> 32);");
+            r.line("        }");
+        } else {
+            r.line("        " + sync(r, false));
+            if (al)
+                address_error("a & " + std::to_string(al) + "u", false);
+            const std::string c =
+                std::string(slow) + "(ctx, a, " + std::to_string(in.rt) + ", " + cg_k(in.mask) + ")";
+            r.line(in.rt != 0 ? "        " + rt + " = " + cast + c + ";" : "        (void)" + c + ";");
+            r.line("        " + std::string(k_refresh_next));
+        }
         store_resync(r, "        ");
         r.line("    }");
         if (r.table_load(in)) {
@@ -995,12 +1041,21 @@ void effect_in_run(Body& r, const CgInsn& in)
         }
         r.flush("        ");
         store_sync(r, "        ");
-        r.line("        " + sync(r, true));
-        if (!r.bios() && align)
-            address_error("a & " + std::to_string(align) + "u", true);
-        r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
-        r.line("        " + call);
-        refresh_after_store(r, in.pc, "        ");
+        if (apart()) {
+            // timed, checked and made by one call (psx_body_store_apart)
+            const uint32_t op = bytes | (((in.pc + 4u) & 15u) != 0 ? PSX_BODY_STORE_NEXT : 0u);
+            r.line("        pf = psx_body_store_apart(&b, pf, " + r.run_pc + ", " + where_of(r) + ", a, " + val +
+                   ", " + cg_k(op) + ", tk);");
+            r.line("        if (__builtin_expect((pf & PSX_BODY_LEAVE) != 0, 0))");
+            r.line("            goto epilogue_done;");
+        } else {
+            r.line("        " + sync(r, true));
+            if (!r.bios() && align)
+                address_error("a & " + std::to_string(align) + "u", true);
+            r.line("        g_debug_last_store_pc = " + r.run(in.pc) + ";");
+            r.line("        " + call);
+            refresh_after_store(r, in.pc, "        ");
+        }
         // the plain way left this store (defer) or the earlier ones
         // (narrow) to be counted later
         if (defer || (narrow && n != 0))

@@ -2,8 +2,8 @@
 # 32-bit I/O registers, expansion-2 reads, expansion-1 wait states by bus
 # width, expansion-2 read times by width and delay/size, the serial ports'
 # registers read whole, root counter 0 read right after a mode write and
-# after a DMA transfer, and the CPU time of GPU block DMA. Results go to
-# 0x1F0000.
+# after a DMA transfer, the CPU time of GPU block DMA, and the scratchpad
+# by each access width. Results go to 0x1F0000.
         .set noreorder
         .set noat
         .section .text.start, "ax"
@@ -123,6 +123,33 @@ _start:
         nop
         jal     counter_after_dma
         nop
+
+        # the scratchpad, off plain RAM, by each width: loads widen as
+        # their kind says, narrow stores write their bytes alone
+        lui     $t4, 0x1F80
+        li      $t1, 0x80FF8081
+        sw      $t1, 0($t4)
+        lb      $t2, 0($t4)
+        nop
+        sw      $t2, 0x78($s0)
+        lbu     $t2, 0($t4)
+        nop
+        sw      $t2, 0x7C($s0)
+        lh      $t2, 2($t4)
+        nop
+        sw      $t2, 0x80($s0)
+        lhu     $t2, 2($t4)
+        nop
+        sw      $t2, 0x84($s0)
+        sw      $zero, 4($t4)
+        sw      $zero, 8($t4)
+        li      $t1, 0x12345678
+        sb      $t1, 5($t4)
+        sh      $t1, 10($t4)
+        lw      $t2, 4($t4)
+        lw      $t3, 8($t4)
+        sw      $t2, 0x88($s0)
+        sw      $t3, 0x8C($s0)
 
         lw      $ra, 4($sp)
         addiu   $sp, $sp, 8
