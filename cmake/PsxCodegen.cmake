@@ -93,6 +93,8 @@ function(psx_translate_exe name)
   # none of it and each taken jump costs a fetch redirect; chaining the
   # likely successor makes more of the hot path fall through. A run takes
   # 1-2 % less time, for a few more cold lines and hot bytes.
+  # No points-to analysis: nothing in the bodies gains by it (the code is
+  # the same without it) and it was a twenty-fifth of each file's compile.
   # No red zone on x86-64: the fetch points' calls are asm ones the
   # compiler cannot see (psx_body.h), which push over it; the define lets
   # the header use them.
@@ -112,7 +114,8 @@ function(psx_translate_exe name)
     $<${gnu_opt}:-fno-jump-tables>
     $<${gnu_opt}:-falign-functions=64:2>
     $<${gnu_opt}:-falign-loops=32:8>
-    $<${gnu_opt}:-free>)
+    $<${gnu_opt}:-free>
+    $<${gnu_opt}:-fno-tree-pta>)
   psx_gen_direct_ram(psx_gen_${name})
   if(T_DEPENDS)
     add_dependencies(psx_gen_${name} ${T_DEPENDS})
