@@ -960,6 +960,17 @@ uint32_t psx_body_sync(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t pc, uint
 // The steps a body's cold code made at each access off the plain path, in
 // the same order, so that each site is one call (its flush of the run's
 // registers and its store count stay at the site).
+namespace {
+// the misaligned access's address error, the tick count out first: the
+// body leaves
+uint32_t access_error(CPUState* ctx, PsxBody* b, uint32_t pf, uint32_t a, uint32_t code, uint32_t pc, uint32_t tk)
+{
+    g_psx_irq_hot.fast_maintenance = b->fmr - tk;
+    psx_body_address_error(ctx, a, code, pc, 0u, 0u);
+    return pf | PSX_BODY_LEAVE;
+}
+} // namespace
+
 uint64_t psx_body_load_apart(PsxBody* b, uint32_t pf, uint32_t run_pc, uint64_t where, uint32_t a, uint32_t op,
                              uint32_t mask, uint32_t tk)
 {
@@ -967,11 +978,8 @@ uint64_t psx_body_load_apart(PsxBody* b, uint32_t pf, uint32_t run_pc, uint64_t 
     const uint32_t at = (uint32_t)(where >> 32), dest = op & 31u, kind = (op >> 8) & 7u;
     pf = psx_body_sync(ctx, b, pf, run_pc, (uint32_t)where, at, 0);
     const uint32_t align = kind == PSX_BODY_LOAD_W ? 3u : kind <= PSX_BODY_LOAD_HU ? 1u : 0u;
-    if (__builtin_expect((a & align) != 0, 0)) {
-        g_psx_irq_hot.fast_maintenance = b->fmr - tk;
-        psx_body_address_error(ctx, a, PSX_EXC_ADEL, run_pc + 4u * (at & 0xFFu), 0u, 0u);
-        return pf | PSX_BODY_LEAVE;
-    }
+    if (__builtin_expect((a & align) != 0, 0))
+        return access_error(ctx, b, pf, a, PSX_EXC_ADEL, run_pc + 4u * (at & 0xFFu), tk);
     uint32_t v;
     switch (kind) {
     case PSX_BODY_LOAD_W: v = psx_cyc_load_word(ctx, a, dest, mask); break;
@@ -990,11 +998,8 @@ uint32_t psx_body_store_apart(PsxBody* b, uint32_t pf, uint32_t run_pc, uint64_t
     CPUState* const ctx = b->ctx;
     const uint32_t at = (uint32_t)(where >> 32), width = op & 7u, pc = run_pc + 4u * (at & 0xFFu);
     pf = psx_body_sync(ctx, b, pf, run_pc, (uint32_t)where, at, 1);
-    if (__builtin_expect((a & (width - 1u)) != 0, 0)) {
-        g_psx_irq_hot.fast_maintenance = b->fmr - tk;
-        psx_body_address_error(ctx, a, PSX_EXC_ADES, pc, 0u, 0u);
-        return pf | PSX_BODY_LEAVE;
-    }
+    if (__builtin_expect((a & (width - 1u)) != 0, 0))
+        return access_error(ctx, b, pf, a, PSX_EXC_ADES, pc, tk);
     g_debug_last_store_pc = pc;
     if (width == 4u)
         ctx->write_word(a, v);

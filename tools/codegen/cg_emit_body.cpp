@@ -836,18 +836,6 @@ std::string where_of(const Body& r)
     return "((uint64_t)" + r.at_k(r.ri, 0) + " << 32 | " + r.run_info + ")";
 }
 
-// a load's kind as psx_body_load_apart reads it
-uint32_t load_kind(CgOp op)
-{
-    switch (op) {
-    case CgOp::Lh: return PSX_BODY_LOAD_H;
-    case CgOp::Lhu: return PSX_BODY_LOAD_HU;
-    case CgOp::Lb: return PSX_BODY_LOAD_B;
-    case CgOp::Lbu: return PSX_BODY_LOAD_BU;
-    default: return PSX_BODY_LOAD_W;
-    }
-}
-
 // the events before this instruction (through its own with through) timed apart
 std::string sync(const Body& r, bool through)
 {
@@ -936,7 +924,9 @@ void effect_in_run(Body& r, const CgInsn& in)
             throw std::logic_error("an access out of its run's sequence at " + cg_hex8(in.pc));
         return true;
     };
-    auto load = [&](const char* slow, const char* fast, const std::string& cast, unsigned align, bool byte) {
+    // kind: the load as psx_body_load_apart takes it (PSX_BODY_LOAD_W ...)
+    auto load = [&](const char* slow, const char* fast, const std::string& cast, unsigned align, bool byte,
+                    uint32_t kind) {
         r.line("{");
         r.line("    const uint32_t a = " + addr_expr(in) + ";");
         if (r.bios() && align) {
@@ -968,7 +958,7 @@ void effect_in_run(Body& r, const CgInsn& in)
             r.line("        {");
             r.line("            uint64_t lv;");
             r.line("            lv = psx_body_load_apart(&b, pf, " + r.run_pc + ", " + where_of(r) + ", a, " +
-                   cg_k(in.rt | load_kind(in.op) << 8) + ", " + cg_k(in.mask) + ", tk);");
+                   cg_k(in.rt | kind << 8) + ", " + cg_k(in.mask) + ", tk);");
             r.line("            pf = (uint32_t)lv;");
             r.line("            if (__builtin_expect((pf & PSX_BODY_LEAVE) != 0, 0))");
             r.line("                goto epilogue_done;");
@@ -1188,11 +1178,15 @@ void effect_in_run(Body& r, const CgInsn& in)
         break;
         break;
     }
-    case CgOp::Lb: load("psx_cyc_load_byte", "psx_ram_ld8", "(uint32_t)(int8_t)", 0, true); break;
-    case CgOp::Lbu: load("psx_cyc_load_byte", "psx_ram_ld8", "(uint32_t)(uint8_t)", 0, true); break;
-    case CgOp::Lh: load("psx_cyc_load_half", "psx_ram_ld16", "(uint32_t)(int16_t)", 1, false); break;
-    case CgOp::Lhu: load("psx_cyc_load_half", "psx_ram_ld16", "(uint32_t)(uint16_t)", 1, false); break;
-    case CgOp::Lw: load("psx_cyc_load_word", "psx_ram_ld32", "", 3, false); break;
+    case CgOp::Lb: load("psx_cyc_load_byte", "psx_ram_ld8", "(uint32_t)(int8_t)", 0, true, PSX_BODY_LOAD_B); break;
+    case CgOp::Lbu:
+        load("psx_cyc_load_byte", "psx_ram_ld8", "(uint32_t)(uint8_t)", 0, true, PSX_BODY_LOAD_BU);
+        break;
+    case CgOp::Lh: load("psx_cyc_load_half", "psx_ram_ld16", "(uint32_t)(int16_t)", 1, false, PSX_BODY_LOAD_H); break;
+    case CgOp::Lhu:
+        load("psx_cyc_load_half", "psx_ram_ld16", "(uint32_t)(uint16_t)", 1, false, PSX_BODY_LOAD_HU);
+        break;
+    case CgOp::Lw: load("psx_cyc_load_word", "psx_ram_ld32", "", 3, false, PSX_BODY_LOAD_W); break;
     case CgOp::Sb: store("psx_cpu_store_byte", rt, 0, 1); break;
     case CgOp::Sh: store("psx_cpu_store_half", rt, 1, 2); break;
     case CgOp::Sw: store("write_word", rt, 3, 4); break;
