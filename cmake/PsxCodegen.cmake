@@ -95,6 +95,12 @@ function(psx_translate_exe name)
   # 1-2 % less time, for a few more cold lines and hot bytes.
   # No points-to analysis: nothing in the bodies gains by it (the code is
   # the same without it) and it was a twenty-fifth of each file's compile.
+  # No invariant motion out of loops at the RTL level: it hoisted the
+  # address of the instruction cache's tags out of guest loops, and the
+  # register allocator, short of registers there, put it back before each
+  # fetch check as a lea of its own (1,131 in the C program's code, 141
+  # without); without it the hot code is a hundredth smaller and a run of
+  # that program 2-5 % faster.
   # No red zone on x86-64: the fetch points' calls are asm ones the
   # compiler cannot see (psx_body.h), which push over it; the define lets
   # the header use them.
@@ -115,7 +121,8 @@ function(psx_translate_exe name)
     $<${gnu_opt}:-falign-functions=64:2>
     $<${gnu_opt}:-falign-loops=32:8>
     $<${gnu_opt}:-free>
-    $<${gnu_opt}:-fno-tree-pta>)
+    $<${gnu_opt}:-fno-tree-pta>
+    $<${gnu_opt}:-fno-move-loop-invariants>)
   psx_gen_direct_ram(psx_gen_${name})
   if(T_DEPENDS)
     add_dependencies(psx_gen_${name} ${T_DEPENDS})
