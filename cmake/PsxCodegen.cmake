@@ -98,7 +98,7 @@ function(psx_translate_exe name)
   # No invariant motion out of loops at the RTL level: it hoisted the
   # address of the instruction cache's tags out of guest loops, and the
   # register allocator, short of registers there, put it back before each
-  # fetch check as a lea of its own (1,131 in the C program's code, 141
+  # fetch check as a lea of its own (1,131 in the C program's code, none
   # without); without it the hot code is a hundredth smaller and a run of
   # that program 2-5 % faster.
   # No red zone on x86-64: the fetch points' calls are asm ones the
